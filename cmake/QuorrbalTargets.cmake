@@ -1,0 +1,39 @@
+# Small helpers shared by the folder CMakeLists files.
+
+# quorrbal_library(<name> [DEPS <targets>...])
+# A static library from every .cpp directly in the calling folder. Includes are
+# written from the project root ("draw/frame.h"), so the root is the include path.
+function(quorrbal_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    # A folder whose code has not landed yet still gives a linkable target.
+    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${stub}" "// ${name} has no code yet.\n")
+    set(sources "${stub}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# quorrbal_subdirectories(<dir>...): add each listed sub-folder that has a CMakeLists.txt.
+function(quorrbal_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# quorrbal_all_subdirectories(): add every sub-folder that has a CMakeLists.txt (tools, fuzz targets).
+function(quorrbal_all_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  foreach(child ${children})
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
