@@ -37,3 +37,16 @@ function(quorrbal_all_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# quorrbal_backend(<name> [DEPS <targets>...]): a platform back-end as an OBJECT library of the
+# folder's .cpp files, so that an executable picks its back-end just by linking it.
+function(quorrbal_backend name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    set(sources "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${sources}" "// ${name} has no code yet.\n")
+  endif()
+  add_library(${name} OBJECT ${sources})
+  target_link_libraries(${name} PUBLIC platform ${ARG_DEPS})
+endfunction()
