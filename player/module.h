@@ -31,13 +31,20 @@
 //     data[loopStart + loopLength]: a copy of data[loopStart] for a forward loop, of
 //     data[loop end - 1] for a ping-pong loop, 0 without a loop;
 //   - every pattern named in orders[0 .. songLength-1] exists with rows * channelCount cells;
-//   - 1 <= channelCount <= 32, songLength <= 256, rows 1..256.
+//   - 1 <= channelCount <= 32, 1 <= songLength <= 256, restartPosition < songLength,
+//     rows 1..256, defaultSpeed >= 1, defaultBpm >= 1;
+//   - a cell's note is 0, 1..96 or NOTE_KEY_OFF; its instrument is 0..128;
+//   - envelope point counts are at most 12, and sustain and loop indexes lie below the count.
+//
+// A ModuleContext is created zeroed with new (it holds atomics); the loader allocates its
+// arrays zeroed with new[] and module_context_free releases them.
 //
 // Threads: records are written by the main thread while loading; during playback the output
 // thread (mixer and sequencer) owns the voices and the position fields.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 struct ModuleContext;
@@ -153,8 +160,10 @@ struct ModuleContext {
   int16_t defaultBpm;
   std::array<uint8_t, MAX_ORDERS> orders;
   uint8_t initialGlobalVolume;  // 64
-  int32_t targetGlobalVolume;   // 0..128, where fades move globalVolume
-  int32_t globalVolume;         // 0..64 from the module's commands, up to 128 by fades
+  // The two volumes are shared with the host thread (fades, volume controls) without locks.
+  // They carry no other data, so relaxed loads and stores are enough.
+  std::atomic<int32_t> targetGlobalVolume;  // 0..128, where fades move globalVolume
+  std::atomic<int32_t> globalVolume;  // 0..64 from the module's commands, up to 128 by fades
   uint8_t globalSlideMemory;
   int32_t tick;                 // tick within the row; 0 is the row tick
   int32_t speed;                // ticks per row

@@ -1,0 +1,59 @@
+// player/output.h: what the player shares with the audio output (device, ring and thread).
+//
+// The player owns the flags and the block-info table that the host thread and the output
+// thread share; an audio back-end registers a PlayerOutputDevice that opens the device,
+// fills the ring and runs the output thread. Without one, player_start resets the playing
+// state and then fails as if no device could be opened.
+//
+// Threads: the host thread writes stopRequest and reads the rest; the output thread writes
+// mixing, threadEnded, fadeEnded, heardBlock and the block infos. Each flag is an atomic on
+// its own. mixing uses release/acquire so that the host, once it sees the flag clear, also
+// sees everything the finished block wrote; threadEnded likewise for the thread's last work.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Output geometry at 44,100 Hz: blocks of 884 frames (20 ms rounded up to 4 frames), six of
+// them in the looping ring (about 120 ms).
+inline constexpr int32_t OUTPUT_RATE = 44100;
+inline constexpr int32_t OUTPUT_BLOCK_FRAMES = 884;
+inline constexpr int32_t OUTPUT_BLOCK_COUNT = 6;
+
+// The song position at the end of one mixed block; the position queries read the block that
+// is being heard.
+struct BlockInfo {
+  uint8_t orderPosition;  // low byte of the context's value
+  uint8_t row;            // low byte
+  int32_t elapsedMs;
+};
+
+struct PlayerOutputShared {
+  std::atomic<bool> stopRequest{false};
+  std::atomic<bool> mixing{false};      // true while the thread is inside mix_block
+  std::atomic<bool> threadEnded{true};  // false from the thread's start to its end
+  std::atomic<int32_t> fadeEnded{0};    // 2: a finished fade-out not yet passed to the host
+  std::atomic<int32_t> heardBlock{0};   // index of the block the device is playing
+  std::atomic<int32_t> blockIndex{0};   // next block the mixer fills
+  bool threadStarted = false;           // host thread only: an output thread was created
+  // Allocated by player_start, freed by player_stop; null while stopped. The entries are
+  // written by the mixer and read by the host's queries, each as one atomic word.
+  std::atomic<BlockInfo>* blockInfo = nullptr;
+};
+
+// The one shared output record.
+extern PlayerOutputShared player_output;
+
+// An audio back-end. Both run on the host thread inside player_start / player_stop.
+struct PlayerOutputDevice {
+  // After the playing state is reset and the block-info table exists: opens the device,
+  // fills the ring through the mixer, clears stopRequest, starts the output thread (setting
+  // threadStarted). Returns 1, or 0 when the device cannot be opened.
+  int (*open)();
+  // After stopRequest is set, no block is being mixed and the thread has ended: joins the
+  // thread and releases the mix buffer, the device and the ring. Harmless when none is open.
+  void (*close)();
+};
+
+// The audio back-end, once at start-up; null removes it.
+void player_set_output_device(const PlayerOutputDevice* device);

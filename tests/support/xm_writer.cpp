@@ -1,0 +1,233 @@
+// tests/support/xm_writer.cpp: lays out XmModule as XM file bytes, and the test stream hooks.
+#include "xm_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "player/hooks.h"
+#include "player/player.h"
+
+namespace {
+
+struct ByteSink {
+  std::vector<uint8_t> bytes;
+  void u8(uint8_t v) { bytes.push_back(v); }
+  void u16(uint16_t v) {
+    u8(static_cast<uint8_t>(v));
+    u8(static_cast<uint8_t>(v >> 8));
+  }
+  void u32(uint32_t v) {
+    u16(static_cast<uint16_t>(v));
+    u16(static_cast<uint16_t>(v >> 16));
+  }
+  void text(const char* s, size_t width) {
+    const size_t n = std::strlen(s);
+    for (size_t i = 0; i < width; ++i) u8(i < n ? static_cast<uint8_t>(s[i]) : 0);
+  }
+  void zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
+  void append(const std::vector<uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
+};
+
+std::vector<uint8_t> pack_pattern(const XmPattern& pattern, int channels) {
+  std::vector<uint8_t> out;
+  const size_t count = size_t{pattern.rows} * static_cast<size_t>(channels);
+  for (size_t i = 0; i < count; ++i) {
+    const XmCell cell = i < pattern.cells.size() ? pattern.cells[i] : XmCell{};
+    if (!pattern.packed) {
+      out.insert(out.end(), {cell.note, cell.instrument, cell.volume, cell.effect, cell.param});
+      continue;
+    }
+    const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
+    uint8_t mask = 0x80;
+    for (int f = 0; f < 5; ++f) {
+      if (fields[f]) mask |= static_cast<uint8_t>(1 << f);
+    }
+    out.push_back(mask);
+    for (int f = 0; f < 5; ++f) {
+      if (fields[f]) out.push_back(fields[f]);
+    }
+  }
+  return out;
+}
+
+void write_patterns(ByteSink& sink, const XmModule& module) {
+  for (const XmPattern& pattern : module.patterns) {
+    const std::vector<uint8_t> data =
+        pattern.rawData ? *pattern.rawData : pack_pattern(pattern, module.channels);
+    sink.u32(9);
+    sink.u8(0);
+    sink.u16(pattern.rows);
+    sink.u16(pattern.packedSize.value_or(static_cast<uint16_t>(data.size())));
+    sink.append(data);
+  }
+}
+
+std::vector<uint8_t> encode_sample(const XmSample& sample) {
+  if (sample.rawData) return *sample.rawData;
+  std::vector<uint8_t> out;
+  int16_t previous = 0;
+  for (int16_t frame : sample.frames) {
+    const auto delta = static_cast<uint16_t>(frame - previous);
+    previous = frame;
+    out.push_back(static_cast<uint8_t>(delta));
+    if (sample.sixteenBit) out.push_back(static_cast<uint8_t>(delta >> 8));
+  }
+  return out;
+}
+
+void write_envelope_points(ByteSink& sink, const XmEnvelope& envelope) {
+  for (size_t i = 0; i < FILE_ENVELOPE_POINTS; ++i) {
+    const EnvelopePoint p = i < envelope.points.size() ? envelope.points[i] : EnvelopePoint{};
+    sink.u16(p.x);
+    sink.u16(p.y);
+  }
+}
+
+void write_sample_header(ByteSink& sink, const XmSample& sample) {
+  const uint32_t width = sample.sixteenBit ? 2 : 1;
+  sink.u32(sample.lengthBytes.value_or(static_cast<uint32_t>(sample.frames.size()) * width));
+  sink.u32(sample.loopStartBytes.value_or(sample.loopStart * width));
+  sink.u32(sample.loopLengthBytes.value_or(sample.loopLength * width));
+  sink.u8(sample.volume);
+  sink.u8(static_cast<uint8_t>(sample.finetune));
+  sink.u8(static_cast<uint8_t>(sample.loopType | (sample.sixteenBit ? 0x10 : 0)));
+  sink.u8(sample.panning);
+  sink.u8(static_cast<uint8_t>(sample.relativeNote));
+  sink.u8(0);
+  sink.text("sample", 22);
+}
+
+void write_instrument(ByteSink& sink, const XmInstrument& instrument) {
+  const size_t start = sink.bytes.size();
+  const bool hasSamples = !instrument.samples.empty();
+  const uint32_t headerSize = instrument.headerSize.value_or(hasSamples ? 263 : 29);
+  sink.u32(headerSize);
+  sink.text("instrument", 22);
+  sink.u8(0);
+  sink.u16(instrument.sampleCount.value_or(static_cast<uint16_t>(instrument.samples.size())));
+  if (hasSamples) {
+    sink.u32(40);
+    sink.append({instrument.sampleMap.begin(), instrument.sampleMap.end()});
+    write_envelope_points(sink, instrument.volume);
+    write_envelope_points(sink, instrument.panning);
+    const XmEnvelope& v = instrument.volume;
+    const XmEnvelope& p = instrument.panning;
+    sink.u8(v.pointCount.value_or(static_cast<uint8_t>(v.points.size())));
+    sink.u8(p.pointCount.value_or(static_cast<uint8_t>(p.points.size())));
+    for (uint8_t b : {v.sustain, v.loopStart, v.loopEnd, p.sustain, p.loopStart, p.loopEnd,
+                      v.type, p.type, instrument.vibratoType, instrument.vibratoSweep,
+                      instrument.vibratoDepth, instrument.vibratoRate}) {
+      sink.u8(b);
+    }
+    sink.u16(instrument.fadeout);
+  }
+  // Pad (or cut) to the declared header size, as the loader seeks there.
+  const size_t written = sink.bytes.size() - start;
+  if (written < headerSize) sink.zeros(headerSize - written);
+  for (const XmSample& sample : instrument.samples) write_sample_header(sink, sample);
+  for (const XmSample& sample : instrument.samples) sink.append(encode_sample(sample));
+}
+
+int open_count = 0;
+int close_count = 0;
+
+struct OpenStream {
+  std::span<const uint8_t> bytes;
+  int64_t position = 0;
+};
+
+void* test_open(void* descriptor) {
+  if (!descriptor) return nullptr;
+  ++open_count;
+  return new OpenStream{static_cast<TestStream*>(descriptor)->bytes};
+}
+
+void test_close(void* handle) {
+  ++close_count;
+  delete static_cast<OpenStream*>(handle);
+}
+
+int32_t test_read(void* buffer, int32_t count, void* handle) {
+  auto* stream = static_cast<OpenStream*>(handle);
+  const int64_t size = static_cast<int64_t>(stream->bytes.size());
+  const int64_t available = std::clamp<int64_t>(size - stream->position, 0, count);
+  if (available > 0) std::memcpy(buffer, stream->bytes.data() + stream->position, available);
+  stream->position += available;
+  return static_cast<int32_t>(available);
+}
+
+int32_t test_seek(void* handle, int32_t offset, int32_t origin) {
+  auto* stream = static_cast<OpenStream*>(handle);
+  const int64_t base = origin == 1   ? stream->position
+                       : origin == 2 ? static_cast<int64_t>(stream->bytes.size())
+                                     : 0;
+  stream->position = std::max<int64_t>(0, base + offset);
+  return 0;
+}
+
+int32_t test_tell(void* handle) {
+  return static_cast<int32_t>(static_cast<OpenStream*>(handle)->position);
+}
+
+}  // namespace
+
+void XmPattern::set(int row, int channel, int channels, XmCell cell) {
+  cells.resize(size_t{rows} * static_cast<size_t>(channels));
+  cells.at(static_cast<size_t>(row * channels + channel)) = cell;
+}
+
+XmPattern& XmModule::add_pattern(uint16_t rows) {
+  patterns.push_back(XmPattern{.rows = rows});
+  return patterns.back();
+}
+
+void XmModule::set(int pattern, int row, int channel, XmCell cell) {
+  patterns.at(static_cast<size_t>(pattern)).set(row, channel, channels, cell);
+}
+
+std::vector<uint8_t> xm_bytes(const XmModule& module) {
+  ByteSink sink;
+  sink.text("Extended Module: ", 17);
+  sink.text("test module", 20);
+  sink.u8(0x1A);
+  sink.text("xm_writer", 20);
+  sink.u16(0x0104);
+  const uint32_t headerSize = module.headerSize.value_or(276);
+  sink.u32(headerSize);
+  sink.u16(module.songLength.value_or(static_cast<uint16_t>(module.orders.size())));
+  sink.u16(module.restart);
+  sink.u16(module.channels);
+  sink.u16(module.patternCount.value_or(static_cast<uint16_t>(module.patterns.size())));
+  sink.u16(module.instrumentCount.value_or(static_cast<uint16_t>(module.instruments.size())));
+  sink.u16(module.flags);
+  sink.u16(module.speed);
+  sink.u16(module.bpm);
+  for (size_t i = 0; i < MAX_ORDERS; ++i) sink.u8(i < module.orders.size() ? module.orders[i] : 0);
+  // The loader seeks to 60 + header size; pad a larger header, and for a smaller one let
+  // the loader find the patterns inside the order table, as a real file would make it.
+  const size_t headerEnd = 60 + size_t{headerSize};
+  if (sink.bytes.size() < headerEnd) sink.zeros(headerEnd - sink.bytes.size());
+  if (sink.bytes.size() > headerEnd) sink.bytes.resize(headerEnd);
+  write_patterns(sink, module);
+  for (const XmInstrument& instrument : module.instruments) write_instrument(sink, instrument);
+  return std::move(sink.bytes);
+}
+
+void install_test_stream_hooks() {
+  player_set_hooks(test_open, test_close, test_read, test_seek, test_tell, nullptr, nullptr,
+                   nullptr);
+}
+
+int test_stream_open_count() { return open_count; }
+int test_stream_close_count() { return close_count; }
+
+ModuleContext* load_xm_bytes(std::span<const uint8_t> bytes, SampleLoadHook hook) {
+  install_test_stream_hooks();
+  TestStream stream{bytes};
+  return module_context_create(&stream, hook);
+}
+
+ModuleContext* load_xm(const XmModule& module, SampleLoadHook hook) {
+  const std::vector<uint8_t> bytes = xm_bytes(module);
+  return load_xm_bytes(bytes, hook);
+}
