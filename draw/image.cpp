@@ -1,0 +1,264 @@
+// Packed-image conversion and the run-image blits (see image.h).
+//
+// Trust model: the packed data is the program's own, but it is still read through a span
+// and checked before anything is allocated, so a bad picture fails with null instead of
+// writing past its block. Run images are only ever made here, so the blits walk them
+// without further checks; what they do check is every framebuffer write.
+#include "draw/image.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+#include "draw/frame.h"
+#include "draw/registry.h"
+
+namespace {
+
+constexpr std::size_t kPackedHeaderBytes = 16;
+constexpr std::size_t kRunImageHeaderWords = 3;
+// No picture of the game comes near this; it only keeps a bad size field from asking for
+// gigabytes.
+constexpr std::uint32_t kMaxRunImageBytes = 16u << 20;
+
+std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+         std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+}
+
+std::int16_t read_i16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+struct PackedHeader {
+  unsigned colours = 0;
+  int width = 0;
+  int rows = 0;  // a negative height has no rows
+  std::uint32_t output_bytes = 0;
+  std::size_t rows_at = 0;
+};
+
+bool read_header(std::span<const std::uint8_t> packed, PackedHeader& header) {
+  if (packed.size() < kPackedHeaderBytes) return false;
+  header.colours = packed[3];
+  header.width = read_i16(packed, 8);
+  header.rows = std::max(0, int{read_i16(packed, 10)});
+  header.output_bytes = read_u32(packed, 12);
+  header.rows_at = kPackedHeaderBytes + 4 * std::size_t{header.colours};
+  return packed.size() >= header.rows_at && header.output_bytes <= kMaxRunImageBytes;
+}
+
+// Walks the packed rows once without writing, checking every length and palette index
+// against the data; returns the run image's size in words, or 0 when the rows are bad.
+std::size_t measure_rows(std::span<const std::uint8_t> packed, const PackedHeader& header) {
+  std::size_t at = header.rows_at;
+  std::size_t words = kRunImageHeaderWords + 1;
+  for (int row = 0; row < header.rows; ++row) {
+    if (at >= packed.size()) return 0;
+    const unsigned runs = packed[at++];
+    words += 1;
+    for (unsigned run = 0; run < runs; ++run) {
+      if (packed.size() - at < 2) return 0;
+      const unsigned length = packed[at + 1];
+      at += 2;
+      const std::size_t pixel_bytes = length / 2 + length % 2;
+      if (packed.size() - at < pixel_bytes) return 0;
+      for (std::size_t i = 0; i < length / 2; ++i) {
+        const unsigned pair = packed[at + i];
+        if ((pair >> 4) >= header.colours || (pair & 15) >= header.colours) return 0;
+      }
+      if (length % 2 != 0 && packed[at + length / 2] >= header.colours) return 0;
+      at += pixel_bytes;
+      words += 2 + length;
+    }
+  }
+  return words;
+}
+
+void expand_rows(std::span<const std::uint8_t> packed, const PackedHeader& header,
+                 std::uint32_t* out) {
+  const auto colour = [&](unsigned index) { return read_u32(packed, 16 + 4 * std::size_t{index}); };
+  std::size_t at = header.rows_at;
+  for (int row = 0; row < header.rows; ++row) {
+    const unsigned runs = packed[at++];
+    *out++ = runs;
+    for (unsigned run = 0; run < runs; ++run) {
+      const unsigned skip = packed[at];
+      const unsigned length = packed[at + 1];
+      at += 2;
+      *out++ = skip;
+      *out++ = length;
+      for (unsigned i = 0; i < length / 2; ++i) {
+        *out++ = colour(packed[at] >> 4);
+        *out++ = colour(packed[at] & 15);
+        ++at;
+      }
+      if (length % 2 != 0) *out++ = colour(packed[at++]);
+    }
+  }
+  *out = kRunImageEndMarker;
+}
+
+const std::uint32_t* words_of(const RunImage* image) {
+  return reinterpret_cast<const std::uint32_t*>(image);
+}
+
+// The framebuffer as the blits see it: pixel offsets 0 .. count - 1, width per row.
+struct Target {
+  std::uint32_t* pixels = nullptr;
+  std::int64_t count = 0;
+  std::int64_t width = 0;
+};
+
+bool current_target(Target& target) {
+  if (framebuffer_pixels == nullptr || framebuffer_last_pixel == nullptr || framebuffer_width <= 0)
+    return false;
+  target.pixels = framebuffer_pixels;
+  target.count = std::min<std::int64_t>(framebuffer_last_pixel - framebuffer_pixels + 1,
+                                        static_cast<std::int64_t>(kFramebufferCapacityPixels));
+  target.width = framebuffer_width;
+  return target.count > 0;
+}
+
+// The offset of an arbitrary destination pointer from the first pixel, computed on the
+// addresses so that a pointer outside the buffer is no undefined comparison.
+std::int64_t offset_of(const std::uint32_t* destination) {
+  const auto to = reinterpret_cast<std::intptr_t>(destination);
+  const auto from = reinterpret_cast<std::intptr_t>(framebuffer_pixels);
+  return static_cast<std::int64_t>((to - from) / static_cast<std::intptr_t>(sizeof(std::uint32_t)));
+}
+
+// Calls put(x, colours, length) for every run of the row at row (x counted from the
+// image's left edge) and returns the start of the next row.
+template <class Put>
+const std::uint32_t* for_each_run(const std::uint32_t* row, Put&& put) {
+  const std::uint32_t runs = *row++;
+  std::int64_t x = 0;
+  for (std::uint32_t run = 0; run < runs; ++run) {
+    x += row[0];
+    const std::uint32_t length = row[1];
+    put(x, row + 2, std::int64_t{length});
+    x += length;
+    row += 2 + length;
+  }
+  return row;
+}
+
+// Copies colours[0 .. length) to the offsets at .. at + length - 1, keeping to [lo, hi).
+void copy_clamped(const Target& target, std::int64_t at, const std::uint32_t* colours,
+                  std::int64_t length, std::int64_t lo, std::int64_t hi) {
+  const std::int64_t begin = std::max(at, lo);
+  const std::int64_t end = std::min(at + length, hi);
+  if (begin >= end) return;
+  std::memcpy(target.pixels + begin, colours + (begin - at),
+              static_cast<std::size_t>(end - begin) * sizeof(std::uint32_t));
+}
+
+// Writes each colour twice side by side from offset at, keeping to [lo, hi).
+void double_clamped(const Target& target, std::int64_t at, const std::uint32_t* colours,
+                    std::int64_t length, std::int64_t lo, std::int64_t hi) {
+  for (std::int64_t i = 0; i < 2 * length; ++i) {
+    const std::int64_t to = at + i;
+    if (to >= lo && to < hi) target.pixels[to] = colours[i / 2];
+  }
+}
+
+}  // namespace
+
+const RunImage* convert_packed_image(std::span<const std::uint8_t> packed) {
+  PackedHeader header;
+  if (!read_header(packed, header)) return nullptr;
+  const std::size_t words = measure_rows(packed, header);
+  if (words == 0 || words * sizeof(std::uint32_t) > header.output_bytes) return nullptr;
+  auto* out = static_cast<std::uint32_t*>(registry_malloc(header.output_bytes, nullptr));
+  if (out == nullptr) return nullptr;
+  std::memset(out, 0, header.output_bytes);
+  out[0] = kRunImageMagic;
+  out[1] = header.output_bytes;
+  out[2] = static_cast<std::uint32_t>(header.width) << 16 | static_cast<std::uint32_t>(header.rows);
+  expand_rows(packed, header, out + kRunImageHeaderWords);
+  return reinterpret_cast<const RunImage*>(out);
+}
+
+int image_width(const RunImage* image) {
+  return image == nullptr ? 0 : static_cast<std::int16_t>(words_of(image)[2] >> 16);
+}
+
+int image_height(const RunImage* image) {
+  return image == nullptr ? 0 : static_cast<int>(words_of(image)[2] & 0xFFFF);
+}
+
+std::span<const std::uint32_t> run_image_words(const RunImage* image) {
+  if (image == nullptr) return {};
+  return {words_of(image), words_of(image)[1] / sizeof(std::uint32_t)};
+}
+
+void blit_rows(const RunImage* image, std::uint32_t* destination) {
+  Target target;
+  if (image == nullptr || !current_target(target)) return;
+  const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
+  const std::int64_t origin = offset_of(destination);
+  const int rows = image_height(image);
+  for (int j = 0; j < rows; ++j) {
+    const std::int64_t start = origin + j * target.width;
+    if (start >= target.count) return;
+    row = for_each_run(row, [&](std::int64_t x, const std::uint32_t* colours, std::int64_t length) {
+      if (start >= 0) copy_clamped(target, start + x, colours, length, 0, target.count);
+    });
+  }
+}
+
+void draw_image(const RunImage* image, int x, int y) {
+  Target target;
+  if (image == nullptr || !current_target(target)) return;
+  const std::int64_t w = image_width(image);
+  if (x < -w || x > target.width) return;
+  if (x < 0 && x + w >= target.width) return;  // cut at both edges: not drawn
+  const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
+  const int rows = image_height(image);
+  for (int j = 0; j < rows; ++j) {
+    const std::int64_t left = (std::int64_t{y} + j) * target.width;
+    if (left >= target.count) return;
+    const std::int64_t right = std::min(left + target.width, target.count);
+    row = for_each_run(row, [&](std::int64_t rx, const std::uint32_t* colours, std::int64_t length) {
+      if (left >= 0) copy_clamped(target, left + x + rx, colours, length, left, right);
+    });
+  }
+}
+
+void blit_rows_2x(const RunImage* image, std::uint32_t* destination) {
+  Target target;
+  if (image == nullptr || !current_target(target)) return;
+  const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
+  const std::int64_t origin = offset_of(destination);
+  const int rows = image_height(image);
+  for (int j = 0; j < rows; ++j) {
+    const std::int64_t upper = origin + 2 * j * target.width;
+    const std::int64_t lower = upper + target.width;
+    if (lower >= target.count) return;  // the image row's lower half would fall off the bottom
+    row = for_each_run(row, [&](std::int64_t x, const std::uint32_t* colours, std::int64_t length) {
+      if (upper < 0) return;
+      double_clamped(target, upper + 2 * x, colours, length, 0, target.count);
+      double_clamped(target, lower + 2 * x, colours, length, 0, target.count);
+    });
+  }
+}
+
+void draw_image_2x(const RunImage* image, int x, int y) {
+  Target target;
+  if (image == nullptr || !current_target(target)) return;
+  const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
+  const int rows = image_height(image);
+  for (int j = 0; j < rows; ++j) {
+    const std::int64_t first_line = std::int64_t{y} + 2 * j;
+    row = for_each_run(row, [&](std::int64_t rx, const std::uint32_t* colours, std::int64_t length) {
+      for (std::int64_t line = first_line; line < first_line + 2; ++line) {
+        const std::int64_t left = line * target.width;
+        if (line < 0 || left >= target.count) continue;
+        const std::int64_t right = std::min(left + target.width, target.count);
+        double_clamped(target, left + x + 2 * rx, colours, length, left, right);
+      }
+    });
+  }
+}
