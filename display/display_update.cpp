@@ -1,0 +1,121 @@
+// Showing frames: the per-frame update with its pacing, the windowed repaint, the full-screen
+// toggle and the small accessors. Main thread only.
+#include <algorithm>
+
+#include "display/display.h"
+#include "display/internal.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+
+namespace {
+
+// Sleeps 1 ms at a time until the frame period has passed since the previous paced frame, so
+// the main thread waits without spinning. Always sleeps at least once.
+void pace_frame() {
+  std::uint32_t now = 0;
+  do {
+    platform_sleep(1);
+    now = platform_tick_count();
+  } while (now - g_display.last_frame_time < kMinFrameMilliseconds);
+  g_display.last_frame_time = now;
+}
+
+void convert_frame(const std::uint32_t* framebuffer, const SurfaceLock& lock) {
+  // The surface was made at the presentation size; the bounds still come from what it says it has.
+  const std::int32_t rows = std::min(g_display.height, lock.height);
+  const std::int32_t columns = std::min(g_display.width, lock.width);
+  for (std::int32_t y = 0; y < rows; ++y) {
+    g_display.converter(framebuffer + std::size_t(y) * std::size_t(g_display.width),
+                        lock.pixels + std::ptrdiff_t(y) * lock.pitch, columns);
+  }
+}
+
+// Closes and re-opens in the other mode. 1 when the new mode is up.
+int switch_mode() {
+  DisplayState& d = g_display;
+  if (!d.full_screen) {
+    d.saved_width = d.width;
+    d.saved_height = d.height;
+  } else {
+    d.width = d.saved_width;
+    d.height = d.saved_height;
+    if (d.width_pointer != nullptr) *d.width_pointer = d.width;
+    if (d.height_pointer != nullptr) *d.height_pointer = d.height;
+  }
+  display_close(0);
+  d.full_screen = !d.full_screen;
+  return display_open(nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+int display_update(const std::uint32_t* framebuffer) {
+  display_dispatch_pending();
+  DisplayState& d = g_display;
+  if (d.full_screen && !d.app_active) return 1;
+  if (d.drawing == nullptr || d.converter == nullptr || framebuffer == nullptr) return 0;
+
+  surface_restore(d.primary);
+  if (!d.full_screen) surface_restore(d.offscreen);
+  SurfaceLock lock;
+  if (!surface_lock(d.drawing, &lock)) return 0;
+  convert_frame(framebuffer, lock);
+  surface_unlock(d.drawing);
+
+  if (d.full_screen) {
+    surface_flip(d.primary);
+  } else {
+    display_present_window();
+  }
+  pace_frame();
+  return 1;
+}
+
+void display_present_window() {
+  const DisplayState& d = g_display;
+  if (d.primary == nullptr || d.offscreen == nullptr) return;
+  surface_blit_to_window(d.primary, d.offscreen, d.width, d.height, d.window);
+}
+
+void display_toggle_full_screen() {
+  if (switch_mode()) return;
+  if (switch_mode()) return;  // back in the mode we came from
+  // Neither mode opens any more: rather than run on without surfaces, say so and stop.
+  display_release_all();
+  platform_message_box(nullptr, kDisplayFailureText, kDisplayFailureCaption);
+  display_call_exit_hook();
+  platform_screen_saver_enable(true);
+  platform_exit_process(1);
+}
+
+int display_message_box(const char* text, const char* caption) {
+  return platform_message_box(g_display.window, text != nullptr ? text : "", caption != nullptr ? caption : "info");
+}
+
+void display_dispatch_pending() {
+  PlatformEvent event;
+  // The window may change under us (the End key re-opens the display), so look it up each time.
+  while (g_display.window != nullptr && platform_window_next_event(g_display.window, &event)) {
+    display_window_procedure(event);
+  }
+}
+
+void display_configure(const char* title, std::int32_t* height, std::int32_t* width) {
+  DisplayState& d = g_display;
+  if (title != nullptr) d.title = title;
+  if (height != nullptr) {
+    d.height_pointer = height;
+    d.height = *height;
+  }
+  if (width != nullptr) {
+    d.width_pointer = width;
+    d.width = *width;
+  }
+}
+
+void display_get_size(std::int32_t* width, std::int32_t* height) {
+  if (width != nullptr) *width = g_display.width;
+  if (height != nullptr) *height = g_display.height;
+}
+
+int display_is_full_screen() { return g_display.full_screen; }

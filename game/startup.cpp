@@ -1,0 +1,88 @@
+// The game's spine: start-up and the endless frame loop.
+//
+// Owns the framebuffer's pixel storage (allocated once, never freed, room for 640 x 480).
+// Every step runs on the main thread; the process ends inside display_close when the window
+// is closed, never by returning from the frame loop.
+#include "game/startup.h"
+
+#include <array>
+#include <cstdio>
+
+#include "display/display.h"
+#include "display/events.h"
+#include "draw/frame.h"
+#include "game/random.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr const char* kTitle = "[Quorrbal]";
+constexpr const char* kDataArchive = "./tavoro.rar";
+
+// The first two values of the unseeded generator, mixed with two clock readings. A zero divisor
+// (a rand() of 0, or a tick count of 0 right after boot) leaves the dividend as it is.
+void seed_random_generator() {
+  const int r1 = game_rand();
+  const int r2 = game_rand();
+  const int a = r2 != 0 ? r1 % r2 : r1;
+  const std::uint32_t t1 = platform_tick_count();
+  const std::uint32_t b = t1 != 0 ? static_cast<std::uint32_t>(a) % t1 : static_cast<std::uint32_t>(a);
+  const std::uint32_t t2 = platform_tick_count();
+  game_srand(b + t2);
+}
+
+void allocate_framebuffer() {
+  static std::array<std::uint32_t, kFramebufferCapacityPixels> storage{};
+  framebuffer_pixels = storage.data();
+  refresh_framebuffer_geometry();
+}
+
+void register_event_hooks() {
+  display_set_event_hooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void tell_display_failure() {
+  std::fprintf(stderr, "%s\n", kDisplayFailureText);
+  display_message_box(kDisplayFailureText, kDisplayFailureCaption);
+}
+
+void show_loading_frame() {
+  fill_background();
+  display_update(framebuffer_pixels);
+}
+
+[[noreturn]] void run_frame_loop() {
+  for (;;) {
+    frame_time = platform_tick_count();
+    fill_background();
+    display_update(framebuffer_pixels);
+  }
+}
+
+}  // namespace
+
+int file_exists(const char* path) {
+  if (path == nullptr) return 0;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return 0;
+  std::fclose(file);
+  return 1;
+}
+
+int game_startup() {
+  [[maybe_unused]] const int archive_exists = file_exists(kDataArchive);
+  seed_random_generator();
+  allocate_framebuffer();
+  if (!display_open(kTitle, &framebuffer_width, &framebuffer_height)) return 0;
+  register_event_hooks();
+  return 1;
+}
+
+int game_main() {
+  if (!game_startup()) {
+    tell_display_failure();
+    return 1;
+  }
+  show_loading_frame();
+  run_frame_loop();
+}

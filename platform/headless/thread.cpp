@@ -1,0 +1,20 @@
+// The headless back-end's threads: plain standard threads; the priority is left as it is.
+#include <thread>
+
+#include "platform/headless/state.h"
+#include "platform/thread.h"
+
+struct PlatformThread {
+  std::thread thread;
+};
+
+PlatformThread* platform_thread_start(ThreadEntry entry, void* argument) {
+  if (entry == nullptr || headless_refused(HeadlessRefusal::thread_start)) return nullptr;
+  return new PlatformThread{std::thread(entry, argument)};
+}
+
+void platform_thread_join(PlatformThread* thread) {
+  if (thread == nullptr) return;
+  if (thread->thread.joinable()) thread->thread.join();
+  delete thread;
+}
