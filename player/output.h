@@ -6,9 +6,12 @@
 // state and then fails as if no device could be opened.
 //
 // Threads: the host thread writes stopRequest and reads the rest; the output thread writes
-// mixing, threadEnded, fadeEnded, heardBlock and the block infos. Each flag is an atomic on
-// its own. mixing uses release/acquire so that the host, once it sees the flag clear, also
-// sees everything the finished block wrote; threadEnded likewise for the thread's last work.
+// threadEnded, fadeEnded, heardBlock and the block infos. Each flag is an atomic on its own.
+// The mixing flag is a small gate that both sides take with acquire and give back with
+// release: the output thread holds it for one block, the host holds it while it resets or
+// frees what the mixer reads. So the host never changes the tables in the middle of a block,
+// and the thread never starts a block while the host is changing them. threadEnded is stored
+// with release after the thread's last work and read with acquire.
 #pragma once
 
 #include <atomic>
@@ -30,7 +33,7 @@ struct BlockInfo {
 
 struct PlayerOutputShared {
   std::atomic<bool> stopRequest{false};
-  std::atomic<bool> mixing{false};      // true while the thread is inside mix_block
+  std::atomic<int32_t> mixGate{0};      // MIX_GATE_* below
   std::atomic<bool> threadEnded{true};  // false from the thread's start to its end
   std::atomic<int32_t> fadeEnded{0};    // 2: a finished fade-out not yet passed to the host
   std::atomic<int32_t> heardBlock{0};   // index of the block the device is playing
@@ -41,14 +44,30 @@ struct PlayerOutputShared {
   std::atomic<BlockInfo>* blockInfo = nullptr;
 };
 
+inline constexpr int32_t MIX_GATE_OPEN = 0;
+inline constexpr int32_t MIX_GATE_MIXING = 1;  // the output thread is inside a block
+inline constexpr int32_t MIX_GATE_HELD = 2;    // the host is changing what the mixer reads
+
 // The one shared output record.
 extern PlayerOutputShared player_output;
+
+// Output thread, around each block: output_begin_block returns 0 when the host holds the gate
+// (skip the block and try again at the next poll); otherwise mix, then output_end_block.
+int output_begin_block();
+void output_end_block();
+// Host thread: waits until no block is being mixed and keeps the thread from starting one
+// until player_release_mixer.
+void player_hold_mixer();
+void player_release_mixer();
+// 1 while an output thread has been started and has not ended.
+int player_output_thread_running();
 
 // An audio back-end. Both run on the host thread inside player_start / player_stop.
 struct PlayerOutputDevice {
   // After the playing state is reset and the block-info table exists: opens the device,
-  // fills the ring through the mixer, clears stopRequest, starts the output thread (setting
-  // threadStarted). Returns 1, or 0 when the device cannot be opened.
+  // fills the ring through the mixer, clears stopRequest, stores threadEnded false and
+  // threadStarted true, then starts the output thread. Returns 1, or 0 when the device
+  // cannot be opened.
   int (*open)();
   // After stopRequest is set, no block is being mixed and the thread has ended: joins the
   // thread and releases the mix buffer, the device and the ring. Harmless when none is open.
@@ -57,3 +76,5 @@ struct PlayerOutputDevice {
 
 // The audio back-end, once at start-up; null removes it.
 void player_set_output_device(const PlayerOutputDevice* device);
+// The registered back-end, or null; player_start and player_stop use it.
+const PlayerOutputDevice* player_output_device();

@@ -1,0 +1,155 @@
+// player/context.cpp: context creation and release, starting, stopping and switching.
+// Everything here runs on the host's main thread. The output itself (device, ring, thread)
+// is the registered PlayerOutputDevice's; this file does everything around it.
+#include <algorithm>
+#include <new>
+
+#include "platform/clock.h"
+#include "player/hooks.h"
+#include "player/output.h"
+#include "player/player.h"
+#include "player/player_internal.h"
+#include "player/xm_load.h"
+#include "sequencer/channel.h"
+#include "sequencer/tick_engine.h"
+
+namespace {
+
+ModuleContext* mixing_context = nullptr;  // written only while no block can be mixed
+
+constexpr int32_t START_FADE_INTERVAL_MS = 30;
+constexpr uint32_t STOP_POLL_MS = 10;
+
+void free_instrument(Instrument& instrument) {
+  const int32_t owned = std::clamp<int32_t>(instrument.sampleCount, 0, MAX_SAMPLES_PER_INSTRUMENT);
+  for (int32_t j = 0; j < owned; ++j) {
+    Sample* sample = instrument.samples[j];
+    if (!sample || sample == &emptySample) continue;
+    delete[] sample->data;
+    delete sample;
+  }
+}
+
+void free_module_data(ModuleContext* context) {
+  for (int32_t i = 0; context->instruments && i < context->instrumentCount; ++i) {
+    free_instrument(context->instruments[i]);
+  }
+  delete[] context->instruments;
+  for (int32_t p = 0; context->patterns && p < context->patternCount; ++p) {
+    delete[] context->patterns[p].cells;
+  }
+  delete[] context->patterns;
+}
+
+void reset_voices() {
+  for (int32_t i = 0; i < VOICE_COUNT; ++i) {
+    voices[i] = Voice{};
+    voices[i].index = i;
+    voices[i].step = 1;
+  }
+}
+
+void reset_position(ModuleContext* context) {
+  context->speed = context->defaultSpeed;
+  context->row = 0;
+  context->orderPosition = 0;
+  context->nextRow = -1;
+  context->nextOrder = -1;
+  context->framesLeftInTick = 0;
+  context->tick = 0;
+  context->patternDelayTicks = 0;
+  context->elapsedMs = 0;
+}
+
+void reset_channels(const ModuleContext* context) {
+  const int32_t used = std::clamp<int32_t>(context->channelCount, 0, MAX_CHANNELS);
+  for (int32_t c = 0; c < used; ++c) {
+    channels[c] = Channel{};
+    channels[c].voice = &voices[c];
+  }
+}
+
+}  // namespace
+
+ModuleContext* player_mixing_context() { return mixing_context; }
+
+ModuleContext* module_context_create(void* descriptor, SampleLoadHook sample_load_hook) {
+  auto* context = new (std::nothrow) ModuleContext{};
+  if (!context) return nullptr;
+  Reader* reader = reader_open(descriptor);
+  if (!reader) {
+    delete context;
+    return nullptr;
+  }
+  context->sampleLoadHook = sample_load_hook;
+  const int loaded = xm_load(context, reader);
+  reader_close(reader);
+  if (!loaded) {
+    module_context_free(context);
+    return nullptr;
+  }
+  return context;
+}
+
+int module_context_free(ModuleContext* context) {
+  if (!context) return 0;
+  player_stop(context);  // waits for any block in progress and ends the output
+  if (player_current_context() == context) set_current_context(nullptr);
+  forget_song_progress(context);
+  free_module_data(context);
+  delete context;
+  return 1;
+}
+
+void reset_playing_state(ModuleContext* context, int fade_in) {
+  if (!context) return;
+  reset_voices();
+  const int32_t start = fade_in ? 1 : context->initialGlobalVolume;
+  context->targetGlobalVolume.store(fade_in ? 64 : context->initialGlobalVolume, std::memory_order_relaxed);
+  context->globalVolume.store(start, std::memory_order_relaxed);
+  reset_position(context);
+  set_bpm(context, context->defaultBpm);
+  reset_channels(context);
+  mixing_context = context;
+  if (fade_in) set_current_context(context);
+}
+
+int player_start(ModuleContext* context) {
+  if (!context) return 0;
+  set_current_context(context);
+  player_set_fade_interval(START_FADE_INTERVAL_MS);
+  player_stop(context);
+  if (!player_stream_hooks_ready()) return 0;
+  reset_playing_state(context, 0);
+  player_output.blockInfo = new (std::nothrow) std::atomic<BlockInfo>[OUTPUT_BLOCK_COUNT]{};
+  if (!player_output.blockInfo) return 0;
+  const PlayerOutputDevice* device = player_output_device();
+  return device && device->open && device->open() ? 1 : 0;
+}
+
+int player_stop(ModuleContext* context) {
+  if (!context) return 0;
+  player_output.stopRequest.store(true, std::memory_order_relaxed);
+  player_hold_mixer();  // waits for a block in progress; the thread then sees the request
+  player_release_mixer();
+  if (player_output.threadStarted) {
+    while (!player_output.threadEnded.load(std::memory_order_acquire)) platform_sleep(STOP_POLL_MS);
+    player_output.threadStarted = false;
+  }
+  const PlayerOutputDevice* device = player_output_device();
+  if (device && device->close) device->close();
+  mixing_context = nullptr;
+  delete[] player_output.blockInfo;
+  player_output.blockInfo = nullptr;
+  player_output.blockIndex.store(0, std::memory_order_relaxed);
+  player_output.heardBlock.store(0, std::memory_order_relaxed);
+  return 1;
+}
+
+int32_t player_switch_context(ModuleContext* context) {
+  if (!context) return 0;
+  player_hold_mixer();
+  reset_playing_state(context, 1);
+  player_release_mixer();
+  return context->channelCount;
+}

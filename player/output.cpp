@@ -1,0 +1,42 @@
+// player/output.cpp: the state the player shares with the audio output, and its gate.
+// The gate is taken by the output thread around every block and by the host thread around
+// every change to the tables the mixer reads.
+#include "player/output.h"
+
+#include <thread>
+
+PlayerOutputShared player_output;
+
+namespace {
+const PlayerOutputDevice* output_device = nullptr;
+}  // namespace
+
+void player_set_output_device(const PlayerOutputDevice* device) { output_device = device; }
+
+const PlayerOutputDevice* player_output_device() { return output_device; }
+
+int output_begin_block() {
+  int32_t open = MIX_GATE_OPEN;
+  return player_output.mixGate.compare_exchange_strong(open, MIX_GATE_MIXING,
+                                                       std::memory_order_acquire,
+                                                       std::memory_order_relaxed);
+}
+
+void output_end_block() { player_output.mixGate.store(MIX_GATE_OPEN, std::memory_order_release); }
+
+void player_hold_mixer() {
+  for (;;) {
+    int32_t open = MIX_GATE_OPEN;
+    if (player_output.mixGate.compare_exchange_weak(open, MIX_GATE_HELD, std::memory_order_acquire,
+                                                    std::memory_order_relaxed)) {
+      return;
+    }
+    std::this_thread::yield();  // a block takes about a millisecond to mix
+  }
+}
+
+void player_release_mixer() { player_output.mixGate.store(MIX_GATE_OPEN, std::memory_order_release); }
+
+int player_output_thread_running() {
+  return player_output.threadStarted && !player_output.threadEnded.load(std::memory_order_acquire);
+}

@@ -1,0 +1,411 @@
+// player/xm_load.cpp: reads an XM module into a ModuleContext, through the reader only.
+//
+// Trust model: the module is hostile. Every count, size and index from the file is checked
+// against the format's limits and the tables it lands in before it is used; every allocation
+// is bounded (see XM_SAMPLE_ALLOWANCE_BYTES); a stream that ends early reads as zeros, so a
+// truncated module still loads with empty cells and silent frames. What cannot be played
+// safely is refused (return 0): a wrong signature, no channels or more than 32, more than 256
+// patterns or a pattern of more than 256 rows, an instrument with more than 16 samples, and
+// sample data beyond the allocation bound. What is merely out of range is clamped (see each
+// step). On failure the context keeps whatever was allocated, for module_context_free.
+// Runs on the thread that creates the context (the host's main thread).
+#include "player/xm_load.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "sequencer/tick_engine.h"
+
+namespace {
+
+constexpr char XM_SIGNATURE[] = "Extended Module: ";
+constexpr int32_t SIGNATURE_LENGTH = 17;
+constexpr int32_t MODULE_HEADER_OFFSET = 60;
+constexpr int32_t MODULE_HEADER_BYTES = 20 + MAX_ORDERS;
+constexpr int32_t MAX_PATTERNS = 256;
+constexpr int32_t MAX_ROWS = 256;
+constexpr int32_t ABSENT_PATTERN_ROWS = 64;
+constexpr int32_t MAX_INSTRUMENTS = 128;
+constexpr int32_t PATTERN_HEADER_BYTES = 9;
+constexpr int32_t MAX_PACKED_CELL_BYTES = 5;
+constexpr int32_t INSTRUMENT_HEAD_BYTES = 29;   // size, name, type, sample count
+constexpr int32_t INSTRUMENT_BODY_BYTES = 212;  // sample header size .. fadeout
+constexpr int32_t SAMPLE_HEADER_BYTES = 40;
+constexpr int16_t FALLBACK_SPEED = 6;
+constexpr int16_t FALLBACK_BPM = 125;
+constexpr uint8_t FILE_NOTE_KEY_OFF = 97;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
+
+struct Loader {
+  ModuleContext* context;
+  Reader* reader;
+  int64_t streamSize;      // bytes, 0 when the stream cannot tell
+  size_t sampleBudget;     // bytes of sample data this load may still allocate
+  int32_t filePatternCount;
+  std::vector<uint8_t> patternBytes;  // one pattern's worst-case packed data
+};
+
+// Reads count bytes into a zeroed destination; bytes past the stream's end stay zero.
+void read_zeroed(Loader& load, void* destination, int32_t count) {
+  std::memset(destination, 0, static_cast<size_t>(count));
+  reader_read(destination, count, load.reader);
+}
+
+// Seeks to an absolute position taken from the file, which may lie beyond the stream or
+// beyond what a 32-bit offset holds; reads from there give zeros.
+void seek_to(Loader& load, int64_t position) {
+  int64_t target = std::clamp<int64_t>(position, 0, INT32_MAX);
+  if (load.streamSize > 0) target = std::min(target, load.streamSize);
+  reader_seek(load.reader, static_cast<int32_t>(target), SEEK_FROM_START);
+}
+
+int64_t stream_size(Reader* reader) {
+  reader_seek(reader, 0, SEEK_FROM_END);
+  const int32_t size = reader_tell(reader);
+  reader_seek(reader, 0, SEEK_FROM_START);
+  return std::max<int32_t>(size, 0);
+}
+
+// >>section header
+
+int read_signature(Loader& load) {
+  char signature[SIGNATURE_LENGTH];
+  reader_seek(load.reader, 0, SEEK_FROM_START);
+  read_zeroed(load, signature, SIGNATURE_LENGTH);
+  return std::memcmp(signature, XM_SIGNATURE, SIGNATURE_LENGTH) == 0;
+}
+
+int32_t used_pattern_count(const ModuleContext& context) {
+  int32_t highest = -1;
+  for (int32_t i = 0; i < context.songLength; ++i) highest = std::max<int32_t>(highest, context.orders[i]);
+  return highest + 1;
+}
+
+// The module header at offset 60. Song length 0 would leave the sequencer indexing an empty
+// pattern table, so it becomes one order; lengths beyond the table are cut to it.
+int read_module_header(Loader& load) {
+  ModuleContext& context = *load.context;
+  uint8_t header[MODULE_HEADER_BYTES + 4];
+  reader_seek(load.reader, MODULE_HEADER_OFFSET, SEEK_FROM_START);
+  read_zeroed(load, header, sizeof header);
+  const uint32_t headerSize = le32(header);
+  const uint8_t* field = header + 4;
+  const uint16_t songLength = le16(field);
+  const uint16_t restart = le16(field + 2);
+  const uint16_t channelCount = le16(field + 4);
+  const uint16_t patternCount = le16(field + 6);
+  const uint16_t instrumentCount = le16(field + 8);
+  if (channelCount == 0 || channelCount > MAX_CHANNELS || patternCount > MAX_PATTERNS) return 0;
+
+  context.songLength = static_cast<int16_t>(std::clamp<int32_t>(songLength, 1, MAX_ORDERS));
+  context.restartPosition = static_cast<int16_t>(restart < context.songLength ? restart : 0);
+  context.channelCount = static_cast<int16_t>(channelCount);
+  context.instrumentCount = static_cast<int16_t>(std::min<int32_t>(instrumentCount, MAX_INSTRUMENTS));
+  context.flags = le16(field + 10);
+  const auto speed = static_cast<int16_t>(le16(field + 12));
+  const auto bpm = static_cast<int16_t>(le16(field + 14));
+  context.defaultSpeed = speed >= 1 ? speed : FALLBACK_SPEED;
+  context.defaultBpm = bpm >= 1 ? bpm : FALLBACK_BPM;
+  std::memcpy(context.orders.data(), field + 16, MAX_ORDERS);
+  load.filePatternCount = patternCount;
+  seek_to(load, int64_t{MODULE_HEADER_OFFSET} + headerSize);
+  return 1;
+}
+
+// >>section patterns
+
+// A key-off in the file (97) becomes NOTE_KEY_OFF; any other value above the 96 notes is no
+// note, so the sequencer's note-indexed tables are never overrun.
+PatternCell finish_cell(PatternCell cell) {
+  if (cell.note == FILE_NOTE_KEY_OFF) {
+    cell.note = NOTE_KEY_OFF;
+  } else if (cell.note > NOTE_COUNT) {
+    cell.note = 0;
+  }
+  if (cell.instrument > MAX_INSTRUMENTS) cell.instrument = 0;
+  return cell;
+}
+
+// Decodes one cell from bytes at offset; returns the bytes it took (at most 5).
+int32_t decode_cell(const uint8_t* bytes, PatternCell& cell) {
+  uint8_t fields[5] = {};
+  int32_t used = 1;
+  if (bytes[0] & 0x80) {
+    for (int f = 0; f < 5; ++f) {
+      if (bytes[0] & (1 << f)) fields[f] = bytes[used++];
+    }
+  } else {
+    fields[0] = bytes[0];
+    for (int f = 1; f < 5; ++f) fields[f] = bytes[used++];
+  }
+  cell = finish_cell(PatternCell{fields[0], fields[1], fields[2], fields[3], fields[4]});
+  return used;
+}
+
+// Decodes exactly rows x channels cells, whatever the packed size says, and leaves the
+// stream after the bytes they took.
+void decode_pattern(Loader& load, Pattern& pattern) {
+  const int32_t cellCount = pattern.rows * load.context->channelCount;
+  const int32_t start = reader_tell(load.reader);
+  read_zeroed(load, load.patternBytes.data(), cellCount * MAX_PACKED_CELL_BYTES);
+  int32_t offset = 0;
+  for (int32_t i = 0; i < cellCount; ++i) offset += decode_cell(&load.patternBytes[offset], pattern.cells[i]);
+  seek_to(load, int64_t{start} + offset);
+}
+
+int allocate_cells(Loader& load, Pattern& pattern, int32_t rows) {
+  pattern.rows = rows;
+  pattern.cells = new (std::nothrow) PatternCell[size_t(rows) * load.context->channelCount]{};
+  return pattern.cells != nullptr;
+}
+
+// A pattern of 0 rows (also what a header cut off by the stream's end reads as) gets the
+// usual 64 empty rows; more than 256 rows is refused.
+int read_pattern(Loader& load, Pattern& pattern) {
+  uint8_t header[PATTERN_HEADER_BYTES];
+  read_zeroed(load, header, PATTERN_HEADER_BYTES);
+  const uint16_t rows = le16(header + 5);
+  const uint16_t packedSize = le16(header + 7);
+  if (rows > MAX_ROWS) return 0;
+  if (!allocate_cells(load, pattern, rows == 0 ? ABSENT_PATTERN_ROWS : rows)) return 0;
+  if (packedSize != 0 && rows != 0) decode_pattern(load, pattern);
+  return 1;
+}
+
+int read_patterns(Loader& load) {
+  ModuleContext& context = *load.context;
+  context.usedPatternCount = used_pattern_count(context);
+  context.patternCount = std::max(context.usedPatternCount, load.filePatternCount);
+  context.patterns = new (std::nothrow) Pattern[size_t(context.patternCount)]{};
+  if (!context.patterns) return 0;
+  load.patternBytes.assign(size_t{MAX_ROWS} * MAX_CHANNELS * MAX_PACKED_CELL_BYTES, 0);
+  for (int32_t p = 0; p < load.filePatternCount; ++p) {
+    if (!read_pattern(load, context.patterns[p])) return 0;
+  }
+  for (int32_t p = load.filePatternCount; p < context.patternCount; ++p) {
+    if (!allocate_cells(load, context.patterns[p], ABSENT_PATTERN_ROWS)) return 0;
+  }
+  return 1;
+}
+
+// >>section instruments
+
+void read_envelope_points(std::array<EnvelopePoint, ENVELOPE_POINTS>& points, const uint8_t* bytes) {
+  for (int i = 0; i < FILE_ENVELOPE_POINTS; ++i) {
+    points[i] = EnvelopePoint{le16(bytes + 4 * i), le16(bytes + 4 * i + 2)};
+  }
+}
+
+// Point counts beyond the 12 stored points are cut, and sustain and loop points are kept
+// inside the points in use, so the envelope code never reads past them.
+void limit_envelope(uint8_t& count, uint8_t& sustain, uint8_t& loopStart, uint8_t& loopEnd, uint8_t& type) {
+  count = std::min<uint8_t>(count, FILE_ENVELOPE_POINTS);
+  const uint8_t last = count > 0 ? count - 1 : 0;
+  sustain = std::min(sustain, last);
+  loopEnd = std::min(loopEnd, last);
+  loopStart = std::min(loopStart, loopEnd);
+  if (count < 2) type = 0;
+}
+
+void read_instrument_body(Loader& load, Instrument& instrument) {
+  uint8_t body[INSTRUMENT_BODY_BYTES];
+  read_zeroed(load, body, INSTRUMENT_BODY_BYTES);
+  const uint8_t* p = body + 4;  // the sample header size is ignored: headers are 40 bytes
+  std::memcpy(instrument.sampleMap.data(), p, NOTE_COUNT);
+  read_envelope_points(instrument.volumeEnvelope, p + 96);
+  read_envelope_points(instrument.panningEnvelope, p + 144);
+  const uint8_t* b = p + 192;
+  instrument.volumePointCount = b[0];
+  instrument.panningPointCount = b[1];
+  instrument.volumeSustainPoint = b[2];
+  instrument.volumeLoopStart = b[3];
+  instrument.volumeLoopEnd = b[4];
+  instrument.panningSustainPoint = b[5];
+  instrument.panningLoopStart = b[6];
+  instrument.panningLoopEnd = b[7];
+  instrument.volumeType = b[8];
+  instrument.panningType = b[9];
+  instrument.vibratoType = b[10];
+  instrument.vibratoSweep = b[11];
+  instrument.vibratoDepth = b[12];
+  instrument.vibratoRate = b[13];
+  instrument.fadeout = static_cast<uint16_t>(le16(b + 14) << 1);
+  limit_envelope(instrument.volumePointCount, instrument.volumeSustainPoint,
+                 instrument.volumeLoopStart, instrument.volumeLoopEnd, instrument.volumeType);
+  limit_envelope(instrument.panningPointCount, instrument.panningSustainPoint,
+                 instrument.panningLoopStart, instrument.panningLoopEnd, instrument.panningType);
+}
+
+// The byte count a sample occupies in the file, kept apart from its length in frames: a
+// 16-bit sample of odd byte length still owns its last byte.
+struct SampleExtent {
+  uint32_t fileBytes;
+};
+
+// Loop bounds in frames, clamped into the sample; a loop that ends up empty becomes no loop
+// covering the whole sample.
+void settle_loop(Sample& sample) {
+  if (sample.loopKind == LOOP_NONE || sample.loopStart >= sample.length) {
+    sample.loopKind = LOOP_NONE;
+    sample.loopStart = 0;
+    sample.loopLength = sample.length;
+  }
+  sample.loopLength = std::min(sample.loopLength, sample.length - sample.loopStart);
+  if (sample.loopLength == 0) {
+    sample.loopStart = 0;
+    sample.loopLength = sample.length;
+    sample.loopKind = LOOP_NONE;
+  }
+}
+
+int allocate_sample_data(Loader& load, Sample& sample) {
+  if (sample.length == 0) return 1;
+  const size_t entries = size_t{sample.length} + SAMPLE_GUARD_FRAMES;
+  const size_t bytes = entries * sizeof(int16_t);
+  if (bytes > load.sampleBudget) return 0;
+  sample.data = new (std::nothrow) int16_t[entries]{};
+  if (!sample.data) return 0;
+  load.sampleBudget -= bytes;
+  return 1;
+}
+
+int read_sample_header(Loader& load, Sample& sample, SampleExtent& extent) {
+  uint8_t header[SAMPLE_HEADER_BYTES];
+  read_zeroed(load, header, SAMPLE_HEADER_BYTES);
+  extent.fileBytes = le32(header);
+  sample.length = le32(header);
+  sample.loopStart = le32(header + 4);
+  sample.loopLength = le32(header + 8);
+  sample.volume = header[12];
+  sample.finetune = static_cast<int8_t>(header[13]);
+  const uint8_t type = header[14];
+  sample.loopKind = (type & 0x02) ? LOOP_PING_PONG : (type & 0x01) ? LOOP_FORWARD : LOOP_NONE;
+  sample.bits = (type & 0x10) ? 16 : 8;
+  if (sample.bits == 16) {
+    sample.length >>= 1;
+    sample.loopStart >>= 1;
+    sample.loopLength >>= 1;
+  }
+  settle_loop(sample);
+  sample.panning = header[15];
+  sample.relativeNote = static_cast<int8_t>(header[16]);
+  return allocate_sample_data(load, sample);
+}
+
+// Widens file data held in the front of data's bytes into int16 frames, in place. 8-bit
+// values are scaled by 256; 16-bit values are little-endian. Backwards, so that no byte is
+// overwritten before it is read.
+void widen_in_place(Sample& sample) {
+  auto* bytes = reinterpret_cast<uint8_t*>(sample.data);
+  for (uint32_t k = sample.length; k-- > 0;) {
+    const uint16_t value = sample.bits == 16 ? le16(bytes + 2 * size_t{k})
+                                             : static_cast<uint16_t>(bytes[k] << 8);
+    sample.data[k] = static_cast<int16_t>(value);
+  }
+  sample.bits = 16;
+}
+
+void delta_decode(Sample& sample) {
+  uint16_t sum = 0;
+  for (uint32_t k = 0; k < sample.length; ++k) {
+    sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(sample.data[k]));
+    sample.data[k] = static_cast<int16_t>(sum);
+  }
+}
+
+// The entry at the loop end repeats the frame the interpolation should see next.
+void write_loop_guard(Sample& sample) {
+  const uint32_t end = sample.loopStart + sample.loopLength;
+  if (sample.loopKind == LOOP_PING_PONG) sample.data[end] = sample.data[end - 1];
+  if (sample.loopKind == LOOP_FORWARD) sample.data[end] = sample.data[sample.loopStart];
+  if (sample.loopKind == LOOP_NONE) sample.data[end] = 0;
+}
+
+int read_sample_data(Loader& load, Sample& sample, const SampleExtent& extent, int instrument, int slot) {
+  const uint32_t used = sample.length * (sample.bits / 8);
+  if (extent.fileBytes > uint32_t{INT32_MAX}) return 0;
+  if (sample.length == 0) {  // a lone byte of a 16-bit sample still has to be passed over
+    reader_seek(load.reader, static_cast<int32_t>(extent.fileBytes), SEEK_FROM_CURRENT);
+    return 1;
+  }
+  if (load.context->sampleLoadHook) {
+    load.context->sampleLoadHook(sample.data, used, sample.bits, instrument, slot);
+    reader_seek(load.reader, static_cast<int32_t>(extent.fileBytes), SEEK_FROM_CURRENT);
+  } else {
+    reader_read(sample.data, static_cast<int32_t>(used), load.reader);
+    if (extent.fileBytes > used) reader_seek(load.reader, int32_t(extent.fileBytes - used), SEEK_FROM_CURRENT);
+  }
+  widen_in_place(sample);
+  if (!load.context->sampleLoadHook) delta_decode(sample);
+  write_loop_guard(sample);
+  return 1;
+}
+
+int read_samples(Loader& load, Instrument& instrument, int index) {
+  std::array<SampleExtent, MAX_SAMPLES_PER_INSTRUMENT> extents{};
+  for (int32_t j = 0; j < instrument.sampleCount; ++j) {
+    instrument.samples[j] = new (std::nothrow) Sample{};
+    if (!instrument.samples[j] || !read_sample_header(load, *instrument.samples[j], extents[j])) return 0;
+  }
+  for (int32_t j = instrument.sampleCount; j < MAX_SAMPLES_PER_INSTRUMENT; ++j) instrument.samples[j] = &emptySample;
+  for (int32_t j = 0; j < instrument.sampleCount; ++j) {
+    if (!read_sample_data(load, *instrument.samples[j], extents[j], index, j)) return 0;
+  }
+  return 1;
+}
+
+// An instrument header ends at its start plus its size field, but never before the bytes
+// already read: a size field smaller than the header must not send the stream backwards.
+void seek_instrument_end(Loader& load, int32_t headerStart, uint32_t headerSize) {
+  const int64_t end = int64_t{headerStart} + headerSize;
+  seek_to(load, std::max<int64_t>(end, reader_tell(load.reader)));
+}
+
+int read_instrument(Loader& load, Instrument& instrument, int index) {
+  const int32_t headerStart = reader_tell(load.reader);
+  uint8_t head[INSTRUMENT_HEAD_BYTES];
+  read_zeroed(load, head, INSTRUMENT_HEAD_BYTES);
+  const uint32_t headerSize = le32(head);
+  const uint16_t sampleCount = le16(head + 27);
+  if (sampleCount > MAX_SAMPLES_PER_INSTRUMENT) return 0;
+  instrument.sampleCount = sampleCount;
+  if (sampleCount == 0) {
+    instrument.samples.fill(&emptySample);
+    seek_instrument_end(load, headerStart, headerSize);
+    return 1;
+  }
+  read_instrument_body(load, instrument);
+  seek_instrument_end(load, headerStart, headerSize);
+  return read_samples(load, instrument, index);
+}
+
+int read_instruments(Loader& load) {
+  ModuleContext& context = *load.context;
+  if (context.instrumentCount == 0) return 1;
+  context.instruments = new (std::nothrow) Instrument[size_t(context.instrumentCount)]{};
+  if (!context.instruments) return 0;
+  for (int i = 0; i < context.instrumentCount; ++i) {
+    if (!read_instrument(load, context.instruments[i], i)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int xm_load(ModuleContext* context, Reader* reader) {
+  if (!context || !reader) return 0;
+  Loader load{context, reader, 0, 0, 0, {}};
+  if (!read_signature(load)) return 0;
+  load.streamSize = stream_size(reader);
+  load.sampleBudget = 2 * static_cast<size_t>(load.streamSize) + XM_SAMPLE_ALLOWANCE_BYTES;
+  context->tickFunction = player_tick;
+  context->initialGlobalVolume = 64;
+  if (!read_module_header(load)) return 0;
+  if (!read_patterns(load)) return 0;
+  return read_instruments(load);
+}
