@@ -78,14 +78,13 @@ void reader_close(Reader* reader) {
   delete reader;
 }
 
-int32_t reader_read(void* buffer, int32_t count, Reader* reader) {
-  if (!reader || !hooks.read || !buffer || count <= 0) return 0;
-  return hooks.read(buffer, count, reader->handle);
+void reader_read(void* buffer, int32_t count, Reader* reader) {
+  if (!reader || !hooks.read || !buffer || count <= 0) return;
+  hooks.read(buffer, count, reader->handle);
 }
 
-int32_t reader_seek(Reader* reader, int32_t offset, int32_t origin) {
-  if (!reader || !hooks.seek) return 0;
-  return hooks.seek(reader->handle, offset, origin);
+void reader_seek(Reader* reader, int32_t offset, int32_t origin) {
+  if (reader && hooks.seek) hooks.seek(reader->handle, offset, origin);
 }
 
 int32_t reader_tell(Reader* reader) {

@@ -12,8 +12,10 @@
 // Host stream hooks. The descriptor and handle are the host's own, opaque to the player.
 using OpenHook = void* (*)(void* descriptor);       // null: cannot be read
 using CloseHook = void (*)(void* handle);           // once per successful open
-using ReadHook = int32_t (*)(void* buffer, int32_t count, void* handle);  // bytes copied
-using SeekHook = int32_t (*)(void* handle, int32_t offset, int32_t origin);
+// Reads copy up to count bytes and advance by the number copied; seeks return the handle.
+// The player uses neither result: it learns the stream's size by seeking to the end.
+using ReadHook = void (*)(void* buffer, int32_t count, void* handle);
+using SeekHook = void* (*)(void* handle, int32_t offset, int32_t origin);
 using TellHook = int32_t (*)(void* handle);
 // Notifications. postMix gets the 16-bit block just mixed (interleaved stereo, count values)
 // on the output thread; fadedOut and songEnd have no arguments.
@@ -60,7 +62,7 @@ Reader* reader_open(void* descriptor);
 void reader_close(Reader* reader);
 
 // Used by the loader. They pass straight to the hooks; with a null reader (or no hooks) they
-// do nothing and return 0. reader_read returns what the read hook returns.
-int32_t reader_read(void* buffer, int32_t count, Reader* reader);
-int32_t reader_seek(Reader* reader, int32_t offset, int32_t origin);
+// do nothing (and reader_tell returns 0).
+void reader_read(void* buffer, int32_t count, Reader* reader);
+void reader_seek(Reader* reader, int32_t offset, int32_t origin);
 int32_t reader_tell(Reader* reader);

@@ -37,6 +37,7 @@ constexpr int32_t SAMPLE_HEADER_BYTES = 40;
 constexpr int16_t FALLBACK_SPEED = 6;
 constexpr int16_t FALLBACK_BPM = 125;
 constexpr uint8_t FILE_NOTE_KEY_OFF = 97;
+constexpr int64_t UNKNOWN_SIZE = -1;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
@@ -44,7 +45,7 @@ uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p 
 struct Loader {
   ModuleContext* context;
   Reader* reader;
-  int64_t streamSize;      // bytes, 0 when the stream cannot tell
+  int64_t streamSize;      // bytes, or UNKNOWN_SIZE when the stream cannot tell
   size_t sampleBudget;     // bytes of sample data this load may still allocate
   int32_t filePatternCount;
   std::vector<uint8_t> patternBytes;  // one pattern's worst-case packed data
@@ -64,11 +65,18 @@ void seek_to(Loader& load, int64_t position) {
   reader_seek(load.reader, static_cast<int32_t>(target), SEEK_FROM_START);
 }
 
+// A stream that cannot seek to its end reports less than the signature it just gave.
 int64_t stream_size(Reader* reader) {
   reader_seek(reader, 0, SEEK_FROM_END);
   const int32_t size = reader_tell(reader);
   reader_seek(reader, 0, SEEK_FROM_START);
-  return std::max<int32_t>(size, 0);
+  return size >= SIGNATURE_LENGTH ? size : UNKNOWN_SIZE;
+}
+
+// Bytes of [position, position + count) that the stream really holds.
+int64_t bytes_present(const Loader& load, int64_t position, int64_t count) {
+  if (load.streamSize == UNKNOWN_SIZE) return count;
+  return std::clamp<int64_t>(load.streamSize - position, 0, count);
 }
 
 // >>section header
@@ -333,15 +341,22 @@ int read_sample_data(Loader& load, Sample& sample, const SampleExtent& extent, i
     reader_seek(load.reader, static_cast<int32_t>(extent.fileBytes), SEEK_FROM_CURRENT);
     return 1;
   }
+  uint32_t framesPresent = sample.length;
+  const uint32_t width = sample.bits / 8;
   if (load.context->sampleLoadHook) {
     load.context->sampleLoadHook(sample.data, used, sample.bits, instrument, slot);
     reader_seek(load.reader, static_cast<int32_t>(extent.fileBytes), SEEK_FROM_CURRENT);
   } else {
+    framesPresent = static_cast<uint32_t>(bytes_present(load, reader_tell(load.reader), used)) / width;
     reader_read(sample.data, static_cast<int32_t>(used), load.reader);
     if (extent.fileBytes > used) reader_seek(load.reader, int32_t(extent.fileBytes - used), SEEK_FROM_CURRENT);
   }
   widen_in_place(sample);
+  // A sample-load hook may have written past the frames; the guard frames must stay zero.
+  std::fill_n(sample.data + sample.length, SAMPLE_GUARD_FRAMES, int16_t{0});
   if (!load.context->sampleLoadHook) delta_decode(sample);
+  // Frames cut off by the end of the stream play as silence, not as the last value held.
+  std::fill(sample.data + framesPresent, sample.data + sample.length, int16_t{0});
   write_loop_guard(sample);
   return 1;
 }
@@ -402,7 +417,7 @@ int xm_load(ModuleContext* context, Reader* reader) {
   Loader load{context, reader, 0, 0, 0, {}};
   if (!read_signature(load)) return 0;
   load.streamSize = stream_size(reader);
-  load.sampleBudget = 2 * static_cast<size_t>(load.streamSize) + XM_SAMPLE_ALLOWANCE_BYTES;
+  load.sampleBudget = 2 * static_cast<size_t>(std::max<int64_t>(load.streamSize, 0)) + XM_SAMPLE_ALLOWANCE_BYTES;
   context->tickFunction = player_tick;
   context->initialGlobalVolume = 64;
   if (!read_module_header(load)) return 0;

@@ -147,22 +147,21 @@ void test_close(void* handle) {
   delete static_cast<OpenStream*>(handle);
 }
 
-int32_t test_read(void* buffer, int32_t count, void* handle) {
+void test_read(void* buffer, int32_t count, void* handle) {
   auto* stream = static_cast<OpenStream*>(handle);
   const int64_t size = static_cast<int64_t>(stream->bytes.size());
   const int64_t available = std::clamp<int64_t>(size - stream->position, 0, count);
   if (available > 0) std::memcpy(buffer, stream->bytes.data() + stream->position, available);
   stream->position += available;
-  return static_cast<int32_t>(available);
 }
 
-int32_t test_seek(void* handle, int32_t offset, int32_t origin) {
+void* test_seek(void* handle, int32_t offset, int32_t origin) {
   auto* stream = static_cast<OpenStream*>(handle);
   const int64_t base = origin == 1   ? stream->position
                        : origin == 2 ? static_cast<int64_t>(stream->bytes.size())
                                      : 0;
   stream->position = std::max<int64_t>(0, base + offset);
-  return 0;
+  return handle;
 }
 
 int32_t test_tell(void* handle) {
@@ -177,7 +176,9 @@ void XmPattern::set(int row, int channel, int channels, XmCell cell) {
 }
 
 XmPattern& XmModule::add_pattern(uint16_t rows) {
-  patterns.push_back(XmPattern{.rows = rows});
+  XmPattern pattern;
+  pattern.rows = rows;
+  patterns.push_back(std::move(pattern));
   return patterns.back();
 }
 
