@@ -102,6 +102,10 @@ void platform_window_hide_cursor(PlatformWindow* window) {
 void headless_push_event(const PlatformEvent& event) {
   PlatformWindow* window = headless_state().window;
   if (window == nullptr) return;
+  if (event.kind == EventKind::size) {  // the user resized the window
+    window->client_width = event.a;
+    window->client_height = event.b;
+  }
   window->queue.push_back(event);
   if (event.kind == EventKind::drop) window->paths.emplace_back(event.path != nullptr ? event.path : "");
 }
