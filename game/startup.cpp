@@ -11,6 +11,8 @@
 #include "display/display.h"
 #include "display/events.h"
 #include "draw/frame.h"
+#include "game/loading_frame.h"
+#include "game/pictures.h"
 #include "game/random.h"
 #include "platform/clock.h"
 
@@ -46,11 +48,6 @@ void tell_display_failure() {
   display_message_box(kDisplayFailureText, kDisplayFailureCaption);
 }
 
-void show_loading_frame() {
-  fill_background();
-  display_update(framebuffer_pixels);
-}
-
 [[noreturn]] void run_frame_loop() {
   for (;;) {
     frame_time = platform_tick_count();
@@ -73,6 +70,7 @@ int game_startup() {
   [[maybe_unused]] const int archive_exists = file_exists(kDataArchive);
   seed_random_generator();
   allocate_framebuffer();
+  install_window_icon();
   if (!display_open(kTitle, &framebuffer_width, &framebuffer_height)) return 0;
   register_event_hooks();
   return 1;
@@ -83,6 +81,7 @@ int game_main() {
     tell_display_failure();
     return 1;
   }
+  prepare_game_images();
   show_loading_frame();
   run_frame_loop();
 }
