@@ -1,0 +1,138 @@
+// The board, the selection under the pointer, the hint marks and the game's input handlers.
+// Main thread only (see board.h).
+#include "game/board.h"
+
+#include "display/pointer.h"
+#include "game/generator.h"
+
+std::array<std::uint8_t, kBoardBytes> board{};
+std::int32_t selected_cell = kNoCellSelected;
+Selection selection{};
+std::int32_t hints_dirty = 0;
+std::array<std::int32_t, 10> hint_marks{};
+std::array<std::array<char, 10>, 4> hint_rows{};
+
+namespace {
+
+// Hint column and row start out of range so that the first selection always computes marks.
+constexpr std::int32_t kNoHintCell = 15;
+
+bool pointer_over_board() { return mouse_x > 40 && mouse_x < 220 && mouse_y > 40 && mouse_y < 220; }
+
+void mark_digit(int digit, std::int32_t mark) {
+  if (digit >= 1 && digit <= 9) hint_marks[digit] = mark;
+}
+
+// The row and column scans skip the selected cell itself: its own box scan decides its mark,
+// and scanning it here would put its solution digit in row C even when the player entered
+// another digit there, giving the answer away.
+void scan_line(int first, int stride) {
+  const auto solution = board_solution();
+  const auto state = board_cell_state();
+  for (int i = 0; i < 9; ++i) {
+    const int cell = first + i * stride;
+    if (cell == selected_cell || state[cell] == 0) continue;
+    mark_digit(solution[cell], HINT_IN_LINE);
+  }
+}
+
+void scan_box() {
+  const auto solution = board_solution();
+  const auto state = board_cell_state();
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const int cell = (selection.boxRow * 3 + r) * 9 + selection.boxColumn * 3 + c;
+      const std::uint8_t s = state[cell];
+      if (cell_kind(s) == CELL_GIVEN) mark_digit(solution[cell], HINT_GIVEN);
+      if (cell_kind(s) == CELL_ENTERED) mark_digit(entered_digit(s), HINT_ENTERED);
+    }
+  }
+}
+
+void compute_hint_marks() {
+  hint_marks.fill(HINT_FREE);
+  scan_line(selection.row * 9, 1);
+  scan_line(selection.column, 9);
+  scan_box();
+}
+
+void build_hint_rows() {
+  constexpr HintRow kRowOfMark[4] = {HINT_ROW_D, HINT_ROW_A, HINT_ROW_B, HINT_ROW_C};
+  for (auto& text : hint_rows) {
+    text.fill(' ');
+    text[9] = '\0';
+  }
+  for (int d = 1; d <= 9; ++d) {
+    const std::int32_t mark = hint_marks[d];
+    if (mark < HINT_FREE || mark > HINT_IN_LINE) continue;
+    hint_rows[kRowOfMark[mark]][d - 1] = static_cast<char>('0' + d);
+  }
+}
+
+}  // namespace
+
+std::span<std::uint8_t, kCellCount> board_solution() {
+  return std::span<std::uint8_t, kBoardBytes>(board).subspan<kSolutionOffset, kCellCount>();
+}
+
+std::span<std::uint8_t, kCellCount> board_cell_state() {
+  return std::span<std::uint8_t, kBoardBytes>(board).subspan<kCellStateOffset, kCellCount>();
+}
+
+void reset_board() {
+  board.fill(0);
+  selected_cell = kNoCellSelected;
+  selection = Selection{0, 0, 0, 0, 0, 0, kNoHintCell, kNoHintCell};
+  hints_dirty = 0;
+  hint_marks.fill(HINT_FREE);
+  for (auto& text : hint_rows) text.fill('\0');
+}
+
+void on_new_puzzle_click(int button) {
+  if (button != -1) return;
+  if (!(mouse_x > 5 && mouse_x < 20 && mouse_y > 5 && mouse_y < 18)) return;
+  generate_puzzle();
+  // The selection survives a new puzzle; without this its marks would still describe the
+  // old grid when the pointer comes back to the same cell.
+  mark_hints_dirty();
+}
+
+void on_digit_wheel(int direction) {
+  if (selected_cell < 0 || selected_cell >= kCellCount) return;
+  std::uint8_t& state = board_cell_state()[selected_cell];
+  if (cell_kind(state) == CELL_GIVEN) return;
+  int digit = entered_digit(state) + (direction == 0 ? 1 : -1);
+  if (digit < 1) {
+    state = CELL_EMPTY;
+  } else {
+    if (digit > 9) digit = 9;
+    state = static_cast<std::uint8_t>(digit * 16 + CELL_ENTERED);
+  }
+  mark_hints_dirty();
+}
+
+int update_selection() {
+  if (!pointer_over_board()) return 0;
+  if (mouse_x == selection.lastX && mouse_y == selection.lastY && hints_dirty == 0) return 1;
+
+  const std::int32_t column = (mouse_x - 40) / 20;
+  const std::int32_t row = (mouse_y - 40) / 20;
+  selection.lastX = mouse_x;
+  selection.lastY = mouse_y;
+  selection.column = column;
+  selection.row = row;
+  selected_cell = row * 9 + column;
+  selection.boxColumn = column / 3;
+  selection.boxRow = row / 3;
+
+  if (column != selection.hintColumn || row != selection.hintRow || hints_dirty == 1) {
+    selection.hintColumn = column;
+    selection.hintRow = row;
+    compute_hint_marks();
+    hints_dirty = 0;
+  }
+  build_hint_rows();
+  return 1;
+}
+
+void mark_hints_dirty() { hints_dirty = 1; }

@@ -1,0 +1,77 @@
+// The Sudoku board: the solution, what the player sees and entered, the selected cell and the
+// hint marks around it, and the game's two input handlers (new-puzzle click, digit wheel).
+//
+// Owns one process-wide board and selection. Main thread only: the handlers run inside the
+// display's event pump, update_selection inside the frame composition, between frames.
+//
+// Cell index = row x 9 + column, rows and columns 0 to 8.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+inline constexpr int kCellCount = 81;
+
+// The board's 256 bytes: solution at 0..80, cell_state at 128..208, the rest always 0.
+inline constexpr std::size_t kBoardBytes = 256;
+inline constexpr std::size_t kSolutionOffset = 0;
+inline constexpr std::size_t kCellStateOffset = 128;
+extern std::array<std::uint8_t, kBoardBytes> board;
+
+// A cell_state byte: the kind in the low 4 bits, the entered digit (kind 2 only) in the high 4.
+inline constexpr std::uint8_t CELL_EMPTY = 0;
+inline constexpr std::uint8_t CELL_GIVEN = 1;    // shows the cell's solution digit
+inline constexpr std::uint8_t CELL_ENTERED = 2;  // shows the digit in the high 4 bits
+inline constexpr std::uint8_t cell_kind(std::uint8_t state) { return state & 0x0F; }
+inline constexpr int entered_digit(std::uint8_t state) { return state >> 4; }
+
+// Views into board: the digit 1..9 of every cell of the completed grid, and every cell's state.
+std::span<std::uint8_t, kCellCount> board_solution();
+std::span<std::uint8_t, kCellCount> board_cell_state();
+
+// The selection that update_selection derives from the pointer. Column, row and the box are
+// valid once selected_cell is not kNoCellSelected.
+struct Selection {
+  std::int32_t lastX, lastY;            // the pointer position last turned into a cell
+  std::int32_t column, row;             // 0..8
+  std::int32_t boxColumn, boxRow;       // 0..2
+  std::int32_t hintColumn, hintRow;     // the cell the hint marks were last computed for
+};
+inline constexpr std::int32_t kNoCellSelected = 255;
+extern std::int32_t selected_cell;  // 0..80, or kNoCellSelected until the pointer first enters
+extern Selection selection;
+extern std::int32_t hints_dirty;    // 1: recompute the hint marks at the next frame
+
+// hint_marks[d] for digit d (index 0 unused): what the player can see of d around the cell.
+inline constexpr std::int32_t HINT_FREE = 0;     // not seen around the selected cell
+inline constexpr std::int32_t HINT_GIVEN = 1;    // given in the selected cell's box
+inline constexpr std::int32_t HINT_ENTERED = 2;  // entered by the player in that box
+inline constexpr std::int32_t HINT_IN_LINE = 3;  // in the selected cell's row or column
+extern std::array<std::int32_t, 10> hint_marks;
+
+// The four hint texts: position d - 1 holds '0' + d when digit d has the row's mark, else a
+// space; position 9 ends the text. Order: A (given in box), B (entered in box), C (in line),
+// D (free).
+enum HintRow { HINT_ROW_A, HINT_ROW_B, HINT_ROW_C, HINT_ROW_D };
+extern std::array<std::array<char, 10>, 4> hint_rows;
+
+// Game start-up calls this once before the first puzzle, tests before each case: an empty
+// board, nothing selected, hints clean.
+void reset_board();
+
+// The on_button_down hook (button -1 left, 0 middle, 1 right): a left click on the new-puzzle
+// button (5 < x < 20, 5 < y < 18) makes a new puzzle.
+void on_new_puzzle_click(int button);
+
+// The on_wheel hook (0 turned away from the user, 1 towards): steps the selected cell's digit
+// up (to 9 at most) or down (to empty). Given cells do not change.
+void on_digit_wheel(int direction);
+
+// The frame composition calls this once per frame before it draws the selection: turns the
+// pointer (mouse_x, mouse_y) into the selected cell and refreshes the hint marks and rows.
+// Returns 1 while the pointer is over the board (40 < x < 220, 40 < y < 220), else 0.
+int update_selection();
+
+// Asks for the hint marks to be recomputed at the next frame.
+void mark_hints_dirty();
