@@ -121,9 +121,10 @@ void write_instrument(ByteSink& sink, const XmInstrument& instrument) {
     }
     sink.u16(instrument.fadeout);
   }
-  // Pad (or cut) to the declared header size, as the loader seeks there.
+  // Pad to the declared header size, as the loader seeks there; an absurd size (a broken
+  // file) is left pointing past the end of the file.
   const size_t written = sink.bytes.size() - start;
-  if (written < headerSize) sink.zeros(headerSize - written);
+  if (written < headerSize && headerSize < (1u << 16)) sink.zeros(headerSize - written);
   for (const XmSample& sample : instrument.samples) write_sample_header(sink, sample);
   for (const XmSample& sample : instrument.samples) sink.append(encode_sample(sample));
 }
@@ -170,6 +171,31 @@ int32_t test_tell(void* handle) {
 
 }  // namespace
 
+XmEnvelope XmEnvelope::of(std::vector<EnvelopePoint> points, uint8_t type, uint8_t sustain,
+                          uint8_t loopStart, uint8_t loopEnd) {
+  XmEnvelope envelope;
+  envelope.points = std::move(points);
+  envelope.type = type;
+  envelope.sustain = sustain;
+  envelope.loopStart = loopStart;
+  envelope.loopEnd = loopEnd;
+  return envelope;
+}
+
+XmSample XmSample::of(std::vector<int16_t> frames, bool sixteenBit) {
+  XmSample sample;
+  sample.frames = std::move(frames);
+  sample.sixteenBit = sixteenBit;
+  return sample;
+}
+
+XmSample& XmSample::loop(uint8_t type, uint32_t start, uint32_t length) {
+  loopType = type;
+  loopStart = start;
+  loopLength = length;
+  return *this;
+}
+
 void XmPattern::set(int row, int channel, int channels, XmCell cell) {
   cells.resize(size_t{rows} * static_cast<size_t>(channels));
   cells.at(static_cast<size_t>(row * channels + channel)) = cell;
@@ -207,7 +233,7 @@ std::vector<uint8_t> xm_bytes(const XmModule& module) {
   // The loader seeks to 60 + header size; pad a larger header, and for a smaller one let
   // the loader find the patterns inside the order table, as a real file would make it.
   const size_t headerEnd = 60 + size_t{headerSize};
-  if (sink.bytes.size() < headerEnd) sink.zeros(headerEnd - sink.bytes.size());
+  if (sink.bytes.size() < headerEnd && headerSize < (1u << 16)) sink.zeros(headerEnd - sink.bytes.size());
   if (sink.bytes.size() > headerEnd) sink.bytes.resize(headerEnd);
   write_patterns(sink, module);
   for (const XmInstrument& instrument : module.instruments) write_instrument(sink, instrument);

@@ -36,6 +36,8 @@ struct XmPattern {
 };
 
 struct XmEnvelope {
+  static XmEnvelope of(std::vector<EnvelopePoint> points, uint8_t type, uint8_t sustain = 0,
+                       uint8_t loopStart = 0, uint8_t loopEnd = 0);
   std::vector<EnvelopePoint> points;  // written up to 12; pointCount says how many count
   std::optional<uint8_t> pointCount;  // default: points.size()
   uint8_t sustain = 0, loopStart = 0, loopEnd = 0;
@@ -43,6 +45,8 @@ struct XmEnvelope {
 };
 
 struct XmSample {
+  static XmSample of(std::vector<int16_t> frames, bool sixteenBit = false);
+  XmSample& loop(uint8_t type, uint32_t start, uint32_t length);  // frames
   std::vector<int16_t> frames;  // absolute values; 8-bit samples use the low byte only
   bool sixteenBit = false;
   uint8_t loopType = 0;  // the file's type bits 0..3 (1 forward, 2 ping-pong)
