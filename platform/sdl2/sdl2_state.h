@@ -1,0 +1,44 @@
+// The SDL2 back-end's records, shared by its files. Private to platform/sdl2. Main thread only.
+//
+// What the back-end implements: the window with its events (window.cpp, key map in keys.cpp),
+// the presentation device as an SDL renderer with streaming textures (present.cpp), the
+// looping wave device over SDL audio (wave_out.cpp), threads (thread.cpp), the clock and the
+// system services (system.cpp).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+struct PlatformWindow {
+  SDL_Window* window = nullptr;
+  Uint32 id = 0;
+  WindowDesc desc;
+  std::string title;
+  std::int32_t client_width = -1;
+  std::int32_t client_height = -1;
+  // Full-screen: the picture's own size and where it sits, scaled to fit, inside the window.
+  std::int32_t picture_width = 0;
+  std::int32_t picture_height = 0;
+  SDL_Rect picture{0, 0, 0, 0};
+  std::vector<std::int32_t> menu_commands;
+  bool accepts_drops = false;
+  bool drop_taken = false;  // the first file of the current drop has been passed on
+  std::deque<PlatformEvent> pending;  // events made by the back-end itself
+  std::string drop_path;
+};
+
+// Initialises SDL's video (and event) subsystem once. false when there is no display.
+bool sdl2_video_ready();
+
+// Full-screen presentation: the picture of width x height is shown scaled to fit the window at
+// its own aspect ratio. Re-derives the picture rectangle and sends the client size.
+void sdl2_window_show_picture(PlatformWindow* window, std::int32_t width, std::int32_t height);
+
+// The Windows virtual-key code of a key, or -1 for keys the game has no code for.
+std::int32_t sdl2_virtual_key(SDL_Scancode scancode);

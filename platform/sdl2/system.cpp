@@ -1,0 +1,50 @@
+// The SDL2 back-end's clock and system services: SDL's tick count and delay, its message box,
+// screen-saver switch and URL opener, and the process exit. Main thread, except the clock.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/sdl2/sdl2_state.h"
+#include "platform/system.h"
+
+// SDL falls back to its invisible "offscreen" driver when no display server answers; a game
+// nobody can see is no display, so that driver counts only when it was asked for by name.
+bool sdl2_video_ready() {
+  static bool ready = false;
+  if (ready) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  if (invisible && (requested == nullptr || SDL_strcasecmp(requested, driver) != 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
+  ready = true;
+  return true;
+}
+
+std::uint32_t platform_tick_count() { return SDL_GetTicks(); }
+
+void platform_sleep(std::uint32_t ms) { SDL_Delay(ms); }
+
+int platform_message_box(PlatformWindow* owner, const char* text, const char* caption) {
+  SDL_Window* parent = owner != nullptr ? owner->window : nullptr;
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, parent) == 0 ? 1 : 0;
+}
+
+void platform_screen_saver_enable(bool enable) {
+  if (enable) {
+    SDL_EnableScreenSaver();
+  } else {
+    SDL_DisableScreenSaver();
+  }
+}
+
+int platform_open_for_viewing(const char* path) { return path != nullptr && SDL_OpenURL(path) == 0 ? 1 : 0; }
+
+void platform_exit_process(int code) {
+  SDL_Quit();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
