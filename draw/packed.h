@@ -9,7 +9,7 @@
 // Everything here is constexpr, so the game's pictures are packed while the program is
 // compiled: game/pictures.cpp turns its ASCII art into index grids and packs them into
 // arrays of bytes in the program's data. Tests pack pictures of their own at run time with
-// pack_image_bytes. Limits: width 0 .. 255, height 0 .. 32767, at most 16 colours.
+// pack_image_bytes. Limits: width and height 0 .. 32767, at most 16 colours and 255 runs a row.
 #pragma once
 
 #include <array>
@@ -36,10 +36,12 @@ struct PackedWriter {
   constexpr void half(int value) { byte(value & 0xFF), byte((value >> 8) & 0xFF); }
 };
 
-// The runs of one row: calls run(start, length) for every stretch of opaque pixels.
+// The runs of one row as the format stores them: calls run(skip, start, length) for every
+// stretch of opaque pixels, split so that skip and length fit a byte (a skip of more than
+// 255 pixels takes empty runs).
 template <class Run>
 constexpr void for_each_opaque_run(std::span<const std::int8_t> row, Run&& run) {
-  std::size_t x = 0;
+  std::size_t x = 0, previous_end = 0;
   while (x < row.size()) {
     if (row[x] == kPackedTransparent) {
       ++x;
@@ -47,8 +49,11 @@ constexpr void for_each_opaque_run(std::span<const std::int8_t> row, Run&& run) 
     }
     std::size_t end = x;
     while (end < row.size() && row[end] != kPackedTransparent) ++end;
-    run(x, end - x);
-    x = end;
+    std::size_t skip = x - previous_end;
+    for (; skip > 255; skip -= 255) run(std::size_t{255}, x, std::size_t{0});
+    for (std::size_t start = x; start < end; start += 255, skip = 0)
+      run(skip, start, end - start < 255 ? end - start : std::size_t{255});
+    previous_end = x = end;
   }
 }
 
@@ -58,7 +63,7 @@ constexpr std::size_t run_image_bytes(std::span<const std::int8_t> pixels, int w
   for (int y = 0; y < height; ++y) {
     words += 1;
     for_each_opaque_run(pixels.subspan(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width)),
-                        [&](std::size_t, std::size_t length) { words += 2 + length; });
+                        [&](std::size_t, std::size_t, std::size_t length) { words += 2 + length; });
   }
   return words * 4;
 }
@@ -67,7 +72,7 @@ constexpr std::size_t run_image_bytes(std::span<const std::int8_t> pixels, int w
 // kPackedTransparent for gaps) with the given palette; returns its size in bytes.
 constexpr std::size_t write_packed_image(std::span<const std::int8_t> pixels, int width, int height,
                                          std::span<const std::uint32_t> palette, std::uint8_t* out) {
-  if (width < 0 || width > 255 || height < 0 || height > 32767 || palette.size() > 16 ||
+  if (width < 0 || width > 32767 || height < 0 || height > 32767 || palette.size() > 16 ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     throw std::invalid_argument("picture too large for the packed format");
   for (std::int8_t index : pixels)
@@ -86,16 +91,15 @@ constexpr std::size_t write_packed_image(std::span<const std::int8_t> pixels, in
   for (int y = 0; y < height; ++y) {
     const auto row = pixels.subspan(static_cast<std::size_t>(y * width), static_cast<std::size_t>(width));
     unsigned runs = 0;
-    for_each_opaque_run(row, [&](std::size_t, std::size_t) { ++runs; });
+    for_each_opaque_run(row, [&](std::size_t, std::size_t, std::size_t) { ++runs; });
+    if (runs > 255) throw std::invalid_argument("row with more runs than the format holds");
     w.byte(runs);
-    std::size_t previous_end = 0;
-    for_each_opaque_run(row, [&](std::size_t start, std::size_t length) {
-      w.byte(static_cast<unsigned>(start - previous_end));
+    for_each_opaque_run(row, [&](std::size_t skip, std::size_t start, std::size_t length) {
+      w.byte(static_cast<unsigned>(skip));
       w.byte(static_cast<unsigned>(length));
       for (std::size_t i = 0; i + 1 < length; i += 2)
         w.byte(static_cast<unsigned>(row[start + i]) << 4 | static_cast<unsigned>(row[start + i + 1]));
       if (length % 2 != 0) w.byte(static_cast<unsigned>(row[start + length - 1]));
-      previous_end = start + length;
     });
   }
   return w.size;
