@@ -240,9 +240,9 @@ std::vector<uint8_t> xm_bytes(const XmModule& module) {
   return std::move(sink.bytes);
 }
 
-void install_test_stream_hooks() {
-  player_set_hooks(test_open, test_close, test_read, test_seek, test_tell, nullptr, nullptr,
-                   nullptr);
+void install_test_stream_hooks(PostMixHook post_mix, FadedOutHook faded_out, SongEndHook song_end) {
+  player_set_hooks(test_open, test_close, test_read, test_seek, test_tell, post_mix, faded_out,
+                   song_end);
 }
 
 int test_stream_open_count() { return open_count; }

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "player/hooks.h"
 #include "player/module.h"
 
 struct XmCell {
@@ -95,7 +96,8 @@ std::vector<uint8_t> xm_bytes(const XmModule& module);
 struct TestStream {
   std::span<const uint8_t> bytes;
 };
-void install_test_stream_hooks();
+void install_test_stream_hooks(PostMixHook post_mix = nullptr, FadedOutHook faded_out = nullptr,
+                               SongEndHook song_end = nullptr);
 int test_stream_open_count();
 int test_stream_close_count();
 

@@ -1,0 +1,223 @@
+// Contexts and control: playing-state reset, start/stop/switch, volumes and fades, position
+// queries and song progress.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "player_fixture.h"
+#include "sequencer/channel.h"
+
+namespace {
+
+int faded_out_calls = 0;
+int song_end_calls = 0;
+void count_faded_out() { ++faded_out_calls; }
+void count_song_end() { ++song_end_calls; }
+
+void set_heard(uint8_t order, uint8_t row, int32_t elapsedMs) {
+  ASSERT_NE(player_output.blockInfo, nullptr);
+  player_output.heardBlock.store(2);
+  player_output.blockInfo[2].store(BlockInfo{order, row, elapsedMs});
+}
+
+using ControlTest = PlayerTest;
+
+TEST_F(ControlTest, StartResetsThePlayingStateEvenWithoutADevice) {
+  ModuleContext* context = load_module(4, 6);
+  voices[70].frequency = 1234;
+  channels[3].voice = nullptr;
+  context->row = 9;
+  context->globalVolume = 3;
+  EXPECT_EQ(player_start(context), 0);  // no device: fails after the reset
+  EXPECT_EQ(player_current_context(), context);
+  EXPECT_EQ(player_mixing_context(), context);
+  EXPECT_EQ(player_fade_interval(), 30);
+  EXPECT_EQ(voices[70].frequency, 0);
+  EXPECT_EQ(voices[70].index, 70);
+  EXPECT_EQ(voices[70].step, 1);
+  EXPECT_EQ(channels[3].voice, &voices[3]);
+  EXPECT_EQ(context->row, 0);
+  EXPECT_EQ(context->nextRow, -1);
+  EXPECT_EQ(context->nextOrder, -1);
+  EXPECT_EQ(context->speed, 5);
+  EXPECT_EQ(context->bpm, 125);
+  EXPECT_EQ(context->framesPerTick, 882);
+  EXPECT_EQ(context->globalVolume, 64);
+  EXPECT_EQ(context->targetGlobalVolume, 64);
+  EXPECT_EQ(player_stop(context), 1);
+  EXPECT_EQ(player_mixing_context(), nullptr);
+  EXPECT_EQ(player_stop(context), 1);  // twice is harmless
+  EXPECT_EQ(player_stop(nullptr), 0);
+  EXPECT_EQ(player_start(nullptr), 0);
+}
+
+TEST_F(ControlTest, SwitchFadesTheNewModuleIn) {
+  player_set_output_device(&fake_output);
+  ModuleContext* first = load_module(2, 4);
+  ModuleContext* second = load_module(3, 8);
+  ASSERT_EQ(player_start(first), 1);
+  EXPECT_EQ(player_switch_context(second), 8);
+  EXPECT_EQ(player_current_context(), second);
+  EXPECT_EQ(player_mixing_context(), second);
+  EXPECT_EQ(second->globalVolume, 1);
+  EXPECT_EQ(second->targetGlobalVolume, 64);
+  EXPECT_EQ(channels[7].voice, &voices[7]);
+  EXPECT_EQ(player_switch_context(nullptr), 0);
+}
+
+TEST_F(ControlTest, FreeingTheCurrentContextLeavesNoneCurrent) {
+  player_set_output_device(&fake_output);
+  ModuleContext* context = load_module();
+  ASSERT_EQ(player_start(context), 1);
+  forget(context);
+  EXPECT_EQ(module_context_free(context), 1);
+  EXPECT_EQ(player_current_context(), nullptr);
+  EXPECT_EQ(player_mixing_context(), nullptr);
+  EXPECT_EQ(player_output.blockInfo, nullptr);
+  // Every control operation now works on nothing.
+  EXPECT_EQ(player_set_target_volume(10), 64);
+  player_set_global_volume(10);
+  player_nudge_target_volume(1);
+  player_fade_out_and_wait();
+  EXPECT_EQ(player_fade_step(0), 0);
+  EXPECT_EQ(player_query('o'), 0);
+  EXPECT_EQ(player_heard_time(), 0);
+  EXPECT_EQ(player_song_progress(), 0);
+  EXPECT_EQ(module_context_free(nullptr), 0);
+}
+
+TEST_F(ControlTest, VolumeControls) {
+  ModuleContext* context = load_module();
+  player_start(context);
+  EXPECT_EQ(player_set_target_volume(128), 64);
+  player_nudge_target_volume(1);
+  EXPECT_EQ(context->targetGlobalVolume, 128);
+  player_set_target_volume(0);
+  player_nudge_target_volume(0);
+  EXPECT_EQ(context->targetGlobalVolume, 0);
+  player_nudge_target_volume(1);
+  EXPECT_EQ(context->targetGlobalVolume, 1);
+  EXPECT_EQ(player_set_target_volume(500), 1);
+  EXPECT_EQ(context->targetGlobalVolume, 128);  // kept inside the fade range
+  player_set_global_volume(-4);
+  EXPECT_EQ(context->globalVolume, 0);
+}
+
+TEST_F(ControlTest, FadeStepsMoveOneUnitPerInterval) {
+  ModuleContext* context = load_module();
+  player_start(context);
+  player_set_target_volume(62);
+  headless_set_tick_count(200000);
+  EXPECT_EQ(player_fade_step(50), 0);
+  EXPECT_EQ(context->globalVolume, 63);
+  headless_advance_clock(20);  // too soon
+  player_fade_step(50);
+  EXPECT_EQ(context->globalVolume, 63);
+  headless_advance_clock(30);
+  player_fade_step(50);
+  EXPECT_EQ(context->globalVolume, 62);
+  headless_advance_clock(50);
+  player_fade_step(50);  // at the target: nothing, and the step time stays
+  player_set_target_volume(64);
+  player_fade_step(50);
+  EXPECT_EQ(context->globalVolume, 63);
+}
+
+TEST_F(ControlTest, FadeReportsReachingZeroOnlyToAFadedOutHook) {
+  ModuleContext* context = load_module();
+  player_start(context);
+  player_set_global_volume(1);
+  player_set_target_volume(0);
+  headless_advance_clock(1000);
+  EXPECT_EQ(player_fade_step(10), 0);  // no hook registered
+  EXPECT_EQ(context->globalVolume, 0);
+
+  install_test_stream_hooks(nullptr, count_faded_out);
+  player_set_global_volume(1);
+  headless_advance_clock(1000);
+  EXPECT_EQ(player_fade_step(10), 1);
+  headless_advance_clock(1000);
+  EXPECT_EQ(player_fade_step(10), 0);  // already at the target
+}
+
+TEST_F(ControlTest, FadeOutAndWaitIsBoundedWithoutAnOutputThread) {
+  ModuleContext* context = load_module();
+  player_start(context);
+  install_test_stream_hooks(nullptr, count_faded_out);
+  const uint32_t before = platform_tick_count();
+  player_fade_out_and_wait();
+  EXPECT_EQ(platform_tick_count(), before);  // nothing could lower the volume: no wait
+  EXPECT_EQ(context->targetGlobalVolume, 0);
+  EXPECT_EQ(player_fade_interval(), 50);
+  EXPECT_EQ(player_has_faded_out_hook(), 0);
+
+  // A thread that runs but never fades (stuck device) still cannot hold the host forever.
+  player_set_global_volume(64);
+  player_output.threadStarted = true;
+  player_output.threadEnded = false;
+  player_fade_out_and_wait();
+  EXPECT_LE(platform_tick_count() - before, 64u * 50 + 1000 + 200);
+  player_output.threadEnded = true;
+}
+
+TEST_F(ControlTest, QueriesReportTheHeardBlock) {
+  player_set_output_device(&fake_output);
+  ModuleContext* context = load_module(10);
+  EXPECT_EQ(player_heard_order(1), 0);  // no table yet
+  ASSERT_EQ(player_start(context), 1);
+  set_heard(7, 33, 1500);
+  EXPECT_EQ(player_heard_order(1), 7);
+  EXPECT_EQ(player_heard_order(0), 0);
+  EXPECT_EQ(player_heard_row(1), 33);
+  EXPECT_EQ(player_heard_time(), 1500);
+  context->orderPosition = 4;
+  EXPECT_EQ(player_query('o'), 4);
+  EXPECT_EQ(player_query('x'), 10);
+}
+
+TEST_F(ControlTest, SongProgressAndItsEnd) {
+  player_set_output_device(&fake_output);
+  ModuleContext* context = load_module(10);
+  ASSERT_EQ(player_start(context), 1);
+  set_heard(5, 32, 1000);
+  EXPECT_EQ(player_song_progress(), 55);  // order weight 10, row weight 10 / 64
+
+  install_test_stream_hooks(nullptr, nullptr, count_song_end);
+  set_heard(9, 63, 90000);  // 99 %, but not yet 90 s in
+  EXPECT_EQ(player_song_progress(), 99);
+  EXPECT_EQ(song_end_calls, 0);
+  set_heard(0, 0, 90001);  // wrapped round after 90 s
+  EXPECT_EQ(player_song_progress(), 0);
+  EXPECT_EQ(song_end_calls, 1);
+
+  install_test_stream_hooks(nullptr, count_faded_out, count_song_end);
+  set_heard(9, 60, 95000);
+  player_song_progress();
+  EXPECT_EQ(song_end_calls, 1);  // a fade-out is started instead
+  EXPECT_EQ(context->targetGlobalVolume, 0);
+  EXPECT_EQ(player_fade_interval(), 24);
+}
+
+// The output thread takes the gate around each block; a switch must never reset the tables
+// in the middle of one (ThreadSanitizer checks the accesses).
+TEST_F(ControlTest, SwitchWaitsForTheBlockBeingMixed) {
+  ModuleContext* first = load_module(2, 4);
+  ModuleContext* second = load_module(2, 4);
+  player_start(first);
+  std::atomic<bool> done{false};
+  std::thread mixer([&] {
+    while (!done.load()) {
+      if (!output_begin_block()) continue;
+      ModuleContext* mixing = player_mixing_context();
+      for (int c = 0; c < mixing->channelCount; ++c) channels[c].voice->position += 1;
+      mixing->tick += 1;
+      output_end_block();
+    }
+  });
+  for (int i = 0; i < 200; ++i) player_switch_context(i % 2 ? first : second);
+  done = true;
+  mixer.join();
+  EXPECT_EQ(player_mixing_context(), first);
+}
+
+}  // namespace
