@@ -216,7 +216,8 @@ TEST_F(EffectTest, KeyOffWithoutVolumeEnvelopeSilences) {
 
 TEST_F(EffectTest, FadeOutAfterKeyOff) {
   module.instruments[0].fadeout = 0x800;
-  module.instruments[0].volume = {.points = {{0, 64}, {10, 64}}, .type = ENVELOPE_ON};
+  module.instruments[0].volume.points = {{0, 64}, {10, 64}};
+  module.instruments[0].volume.type = ENVELOPE_ON;
   module.set(0, 0, 0, note());
   module.set(0, 1, 0, {.note = 97});
   start();
@@ -308,7 +309,9 @@ TEST_F(EffectTest, NoteDelayStartsLateOrNever) {
       if (started < 0 && voice(0).sample != nullptr) started = t;
     }
     EXPECT_EQ(started, c.triggerTick) << int{c.param};
-    if (c.triggerTick > 0) EXPECT_EQ(channel(0).volume, 16) << "the volume column applies again";
+    if (c.triggerTick > 0) {
+      EXPECT_EQ(channel(0).volume, 16) << "the volume column applies again";
+    }
     module_context_free(ctx);
     ctx = nullptr;
   }
@@ -316,8 +319,8 @@ TEST_F(EffectTest, NoteDelayStartsLateOrNever) {
 
 TEST_F(EffectTest, NotesOutsideTheSampleMapPlaySilently) {
   start();
-  ctx->patterns[0].cells[0] = {.note = 200, .instrument = 1};
-  ctx->patterns[0].cells[2] = {.note = 20, .instrument = 9};
+  ctx->patterns[0].cells[0] = PatternCell{200, 1, 0, 0, 0};
+  ctx->patterns[0].cells[2] = PatternCell{20, 9, 0, 0, 0};
   ticks(1);
   EXPECT_EQ(channel(0).sample, &emptySample);
   EXPECT_EQ(voice(0).sample, &emptySample);

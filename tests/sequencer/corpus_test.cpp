@@ -1,0 +1,157 @@
+// Real modules from the shared corpus through the loader and the sequencer: the tick trace is
+// the same from run to run, and ten minutes of song time of every module tick without a fault
+// and leave every voice in a state the mixer can play.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "player/hooks.h"
+#include "player/player.h"
+#include "sequencer/channel.h"
+#include "sequencer/tick_trace.h"
+#include "sequencer/voice_update.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// >>section an in-memory stream: the descriptor is a MemoryFile, opened as a cursor over it
+
+struct MemoryFile {
+  std::vector<uint8_t> bytes;
+};
+
+struct Cursor {
+  const MemoryFile* file;
+  int64_t position;
+};
+
+void* open_file(void* descriptor) {
+  return new Cursor{static_cast<const MemoryFile*>(descriptor), 0};
+}
+
+void close_file(void* handle) { delete static_cast<Cursor*>(handle); }
+
+void read_file(void* buffer, int32_t count, void* handle) {
+  auto* c = static_cast<Cursor*>(handle);
+  const auto size = static_cast<int64_t>(c->file->bytes.size());
+  const int64_t n = std::clamp<int64_t>(std::min<int64_t>(count, size - c->position), 0, count);
+  if (n > 0) std::memcpy(buffer, c->file->bytes.data() + c->position, static_cast<size_t>(n));
+  c->position += n;
+}
+
+void* seek_file(void* handle, int32_t offset, int32_t origin) {
+  auto* c = static_cast<Cursor*>(handle);
+  const int64_t base = origin == SEEK_FROM_CURRENT ? c->position
+                       : origin == SEEK_FROM_END   ? static_cast<int64_t>(c->file->bytes.size())
+                                                   : 0;
+  c->position = std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(c->file->bytes.size()));
+  return handle;
+}
+
+int32_t tell_file(void* handle) { return static_cast<int32_t>(static_cast<Cursor*>(handle)->position); }
+
+// >>section corpus access
+
+fs::path corpus_dir() { return fs::path(QUORRBAL_CORPUS_DIR); }
+
+std::vector<fs::path> corpus_modules() {
+  std::vector<fs::path> found;
+  const fs::path root = corpus_dir() / "xm";
+  std::error_code error;
+  if (!fs::is_directory(root, error)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".xm") found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+MemoryFile read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
+}
+
+// Loads a module and resets it for playing; null when the loader refuses it.
+ModuleContext* start_module(MemoryFile* file) {
+  player_set_hooks(open_file, close_file, read_file, seek_file, tell_file, nullptr, nullptr,
+                   nullptr);
+  ModuleContext* ctx = module_context_create(file, nullptr);
+  if (ctx != nullptr) reset_playing_state(ctx, 0);
+  return ctx;
+}
+
+std::string trace(const fs::path& path, int tickCount) {
+  MemoryFile file = read_whole(path);
+  ModuleContext* ctx = start_module(&file);
+  if (ctx == nullptr) return {};
+  std::string text;
+  std::vector<char> buffer(TICK_TRACE_CAPACITY);
+  for (int t = 0; t < tickCount; t++) text.append(buffer.data(), trace_tick(ctx, buffer));
+  module_context_free(ctx);
+  return text;
+}
+
+// What the mixer relies on: the channel's voice is one of its pair, a sounding voice starts
+// inside its sample, and the step fits the mixer's 8.24 form.
+void expect_playable(const ModuleContext* ctx, const std::string& name) {
+  for (int c = 0; c < ctx->channelCount; c++) {
+    const Voice* v = channels[static_cast<size_t>(c)].voice;
+    ASSERT_TRUE(v == &voices[static_cast<size_t>(c)] || v == &voices[static_cast<size_t>(c) + 32])
+        << name << " channel " << c;
+    ASSERT_LT(v->step, 256) << name;
+    ASSERT_GE(v->step, 0) << name;
+    if (v->sample != nullptr && v->sample->length > 0) {
+      ASSERT_LT(v->position, v->sample->loopStart + v->sample->loopLength) << name;
+    }
+  }
+}
+
+TEST(CorpusTest, TraceIsTheSameFromRunToRun) {
+  const char* picks[] = {"xm/songs/libxmp__roadblas.xm", "xm/songs/njam-data__dali.xm",
+                         "xm/songs/bomberclone-data__cerror-bomberclone_numero_2.xm"};
+  int traced = 0;
+  for (const char* pick : picks) {
+    const fs::path path = corpus_dir() / pick;
+    if (!fs::exists(path)) continue;
+    const std::string first = trace(path, 3000);
+    ASSERT_FALSE(first.empty()) << pick;
+    EXPECT_EQ(first.rfind("o  0 r  0 t  0\n", 0), 0u) << pick;
+    EXPECT_NE(first.find(" on "), std::string::npos) << pick << ": no voice ever sounds";
+    EXPECT_EQ(trace(path, 3000), first) << pick;
+    traced++;
+  }
+  if (traced == 0) GTEST_SKIP() << "no corpus at " << corpus_dir();
+}
+
+TEST(CorpusTest, TenMinutesOfEveryModuleTickSafely) {
+  const std::vector<fs::path> modules = corpus_modules();
+  if (modules.empty()) GTEST_SKIP() << "no corpus at " << corpus_dir();
+  constexpr int64_t kFrames = 10LL * 60 * 44100;
+  int played = 0;
+  for (const fs::path& path : modules) {
+    MemoryFile file = read_whole(path);
+    ModuleContext* ctx = start_module(&file);
+    if (ctx == nullptr) continue;  // refused by the loader
+    const std::string name = path.filename().string();
+    for (int64_t frames = 0; frames < kFrames; frames += ctx->framesPerTick) {
+      ctx->tickFunction(ctx);
+      ASSERT_GE(ctx->framesPerTick, 1) << name;
+      ASSERT_GE(ctx->orderPosition, 0) << name;
+      ASSERT_LT(ctx->orderPosition, std::max<int32_t>(ctx->songLength, 1)) << name;
+      if (ctx->tick == 0) expect_playable(ctx, name);
+      if (::testing::Test::HasFatalFailure()) break;
+    }
+    module_context_free(ctx);
+    played++;
+  }
+  EXPECT_GT(played, 0);
+}
+
+}  // namespace
