@@ -1,0 +1,80 @@
+// Real modules from the shared corpus: every one loads with the invariants holding (files
+// under malformed/ may also be refused), and cut or corrupted copies load or fail cleanly.
+// Run under ASan+UBSan, these are the loader's main hostile-input tests.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "player/module_check.h"
+#include "player/player.h"
+#include "support/corpus.h"
+#include "support/xm_writer.h"
+
+namespace {
+
+// Loads bytes; a module that loads must satisfy every invariant. Returns whether it loaded.
+bool load_and_check(std::span<const uint8_t> bytes, const std::string& what) {
+  ModuleContext* context = load_xm_bytes(bytes);
+  if (!context) return false;
+  const char* failure = module_invariant_failure(context);
+  EXPECT_EQ(failure, nullptr) << what << ": " << failure;
+  module_context_free(context);
+  return true;
+}
+
+std::vector<std::filesystem::path> corpus_modules() { return corpus_files("xm", ".xm"); }
+
+std::vector<uint8_t> corpus_module(const char* relative) {
+  return read_file_bytes(std::filesystem::path(QUORRBAL_CORPUS_DIR) / "xm" / relative);
+}
+
+// Real files that the format's rules refuse, and why. Files under malformed/ may go either way.
+const std::map<std::string, const char*> expected_refusals = {
+    {"libxmp__dontyou.xm", "version 1.02 layout, which this loader does not read"},
+    {"libxmp__grass_near_the_house.xm", "an instrument with 23 samples"},
+};
+
+TEST(XmCorpus, EveryModuleLoads) {
+  const auto files = corpus_modules();
+  if (files.empty()) GTEST_SKIP() << "no XM corpus";
+  for (const auto& file : files) {
+    const std::vector<uint8_t> bytes = read_file_bytes(file);
+    const bool loaded = load_and_check(bytes, file.string());
+    if (file.parent_path().filename() == "malformed") continue;
+    EXPECT_EQ(loaded, !expected_refusals.contains(file.filename().string())) << file;
+  }
+}
+
+TEST(XmCorpus, EveryPrefixOfAModuleLoadsOrFailsCleanly) {
+  const std::vector<uint8_t> bytes = corpus_module("quirks/libxmp__JUHO_-_Ihana_paiva.xm");
+  if (bytes.empty()) GTEST_SKIP() << "no XM corpus";
+  // Once the channel count (offset 68) is in, the rest reads as zeros: empty cells, silence.
+  constexpr size_t CHANNEL_COUNT_END = 69;
+  for (size_t length = 0; length <= bytes.size(); ++length) {
+    const bool loaded = load_and_check(std::span(bytes).first(length), "prefix " + std::to_string(length));
+    EXPECT_EQ(loaded, length >= CHANNEL_COUNT_END) << "prefix " << length;
+  }
+}
+
+TEST(XmCorpus, RandomByteFlipsLoadOrFailCleanly) {
+  const char* modules[] = {"quirks/libxmp__JUHO_-_Ihana_paiva.xm", "songs/njam-data__dali.xm",
+                           "tests/openmpt/pathead.xm"};
+  std::mt19937 random(20261212);
+  for (const char* name : modules) {
+    const std::vector<uint8_t> original = corpus_module(name);
+    if (original.empty()) GTEST_SKIP() << "no XM corpus";
+    for (int round = 0; round < 300; ++round) {
+      std::vector<uint8_t> bytes = original;
+      const int flips = 1 + static_cast<int>(random() % 8);
+      for (int f = 0; f < flips; ++f) {
+        // Mostly the headers, where one byte changes the most.
+        const size_t span = random() % 4 ? std::min<size_t>(bytes.size(), 400) : bytes.size();
+        bytes[random() % span] = static_cast<uint8_t>(random());
+      }
+      load_and_check(bytes, std::string(name) + " round " + std::to_string(round));
+    }
+  }
+}
+
+}  // namespace
