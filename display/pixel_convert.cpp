@@ -3,17 +3,28 @@
 #include "display/pixel_convert.h"
 
 #include <array>
+#include <bit>
+#include <type_traits>
 #include <cstring>
 
 namespace {
 
-// Each converter is this loop with its own pixel formula; the destination is written byte by
-// byte, so rows need no alignment.
+// Stores the low kBytes of value little-endian at an address of any alignment.
+template <int kBytes>
+void store_little_endian(std::uint8_t* destination, std::uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little && kBytes != 3) {
+    const auto narrow = static_cast<std::conditional_t<kBytes == 2, std::uint16_t, std::uint32_t>>(value);
+    std::memcpy(destination, &narrow, kBytes);
+  } else {
+    for (int byte = 0; byte < kBytes; ++byte) destination[byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+  }
+}
+
+// Each converter is this loop with its own pixel formula.
 template <int kBytes, std::uint32_t (*Pack)(std::uint32_t)>
 void convert_row(const std::uint32_t* source, std::uint8_t* destination, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::uint32_t value = Pack(source[i]);
-    for (int byte = 0; byte < kBytes; ++byte) destination[byte] = static_cast<std::uint8_t>(value >> (8 * byte));
+    store_little_endian<kBytes>(destination, Pack(source[i]));
     destination += kBytes;
   }
 }
