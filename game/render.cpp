@@ -11,6 +11,7 @@
 #include "draw/line.h"
 #include "draw/text.h"
 #include "game/board.h"
+#include "game/generator.h"
 #include "game/pictures.h"
 #include "game/scope.h"
 
@@ -57,7 +58,7 @@ void draw_hint_rows() {
 void draw_selection() {
   const int x = kBoardEdge + kCellSize * selection.column + kCellInset;
   const int y = kBoardEdge + kCellSize * selection.row + kCellInset;
-  animation_draw(&g_cursor, x, y, 0);
+  if (g_cursor != nullptr) animation_draw(&g_cursor, x, y, 0);
   draw_hint_rows();
   // 61 x 61 pixels on the box's edges; the outline's bottom edge lies one row above y1.
   const int left = kBoardEdge + kBoxSize * selection.boxColumn;
@@ -78,6 +79,14 @@ int prepare_board_rendering() {
     if (frame == nullptr) return 0;
   g_cursor = animation_new(cursor_frames, 45, kAnimationWrap, nullptr, nullptr, nullptr);
   return g_cursor != nullptr;
+}
+
+int prepare_game_board() {
+  fill_scope_palette();
+  const int cursor = prepare_board_rendering();
+  reset_board();
+  generate_puzzle();
+  return cursor;
 }
 
 void draw_cell_digits() {

@@ -13,6 +13,11 @@
 // 1 on success, 0 when the cursor's frames are missing.
 int prepare_board_rendering();
 
+// Game start-up, once, after the loading frame and before the frame loop: the scope palette,
+// the cursor animation, an empty board with the line-colour runs, then the first puzzle.
+// 1 on success, 0 when the cursor could not be made (the game still runs, without it).
+int prepare_game_board();
+
 // The frame loop, once per frame after setting frame_time: draws the whole frame into the
 // framebuffer (it also runs the board's selection update). Allocates nothing.
 void compose_frame();

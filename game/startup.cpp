@@ -11,9 +11,11 @@
 #include "display/display.h"
 #include "display/events.h"
 #include "draw/frame.h"
+#include "game/board.h"
 #include "game/loading_frame.h"
 #include "game/pictures.h"
 #include "game/random.h"
+#include "game/render.h"
 #include "platform/clock.h"
 
 namespace {
@@ -40,7 +42,8 @@ void allocate_framebuffer() {
 }
 
 void register_event_hooks() {
-  display_set_event_hooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  display_set_event_hooks(nullptr, nullptr, on_new_puzzle_click, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          on_digit_wheel);
 }
 
 void tell_display_failure() {
@@ -51,7 +54,7 @@ void tell_display_failure() {
 [[noreturn]] void run_frame_loop() {
   for (;;) {
     frame_time = platform_tick_count();
-    fill_background();
+    compose_frame();
     display_update(framebuffer_pixels);
   }
 }
@@ -83,5 +86,6 @@ int game_main() {
   }
   prepare_game_images();
   show_loading_frame();
+  prepare_game_board();
   run_frame_loop();
 }
