@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs xmdump over every XM file under a folder: each must be printed (exit 0) or refused
+# cleanly (exit 1); anything else (a crash, a sanitizer report) fails.
+# usage: print_corpus.sh <xmdump> <folder>
+tool=$1
+folder=$2
+[ -d "$folder" ] || { echo "no corpus at $folder"; exit 0; }
+status=0
+for file in $(find "$folder" -name '*.xm' | sort); do
+  "$tool" "$file" >/dev/null 2>&1
+  code=$?
+  if [ "$code" -gt 1 ]; then
+    echo "xmdump failed ($code) on $file"
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,29 @@
+// tools/xmdump/xmdump.h: the module tool's modes and the printing helpers they share.
+//
+// xmdump loads one XM file through the player's own loader and hands the context to a mode.
+// A mode lives in its own file and registers itself with a static XmdumpModeRegistration;
+// main() lists the registered modes in --help and runs the one asked for ("dump" by default).
+// Single-threaded command-line tool.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "player/module.h"
+
+struct XmdumpMode {
+  const char* name;   // the option is --<name>
+  const char* help;   // one line for --help
+  // Prints to out; returns the process exit code.
+  int (*run)(const ModuleContext& context, const std::string& path, std::FILE* out);
+};
+
+// Define one at namespace scope in a mode's file: static XmdumpModeRegistration r{mode};
+struct XmdumpModeRegistration {
+  explicit XmdumpModeRegistration(const XmdumpMode& mode);
+};
+
+// Tracker notation: "C-4", "C#4", "===" (key-off), "..." (none).
+std::string note_name(uint8_t note);
+// One cell as "C-4 01 40 F06"; empty fields as dots.
+std::string cell_text(const PatternCell& cell);
