@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real game in a window on a virtual X server, played with the mouse through xdotool:
+# pointing at an empty cell draws the box outline, the wheel enters and removes a digit, and
+# a click on the button makes a new puzzle. Each step is checked on a screenshot of the window.
+# Usage: game_xvfb.sh <path of the quorrbal executable>. Exit 77: a tool is missing (skipped).
+set -u
+game=$(readlink -f "$1")
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+display_number=
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display_number=$n; break; fi
+done
+[ -n "$display_number" ] || { echo "no free X display number"; exit 1; }
+
+xvfb_pid=
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb ":$display_number" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display_number" SDL_AUDIODRIVER=dummy
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+wait_for() {  # wait_for <tries of 0.2 s> <command...>
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_for 50 xdotool getmouselocation || fail "the X server did not start"
+(cd "$work" && exec "$game" >"$work/game.log" 2>&1) &
+game_pid=$!
+wait_for 100 xdotool search --name '^\[Quorrbal\]$' || fail "no game window: $(cat "$work/game.log")"
+window=$(xdotool search --name '^\[Quorrbal\]$' | head -1)
+
+point() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.4; }
+wheel() { xdotool click --window "$window" "$1"; sleep 0.4; }  # 4 away from the user, 5 towards
+shot() { import -window "$window" "$work/$1.png" || fail "no screenshot"; }
+pixel() { convert "$work/$1.png" -format "%[hex:u.p{$2,$3}]" info:; }
+cell_colours() {  # the 16 x 16 digit area of the cell at column $2, row $3
+  convert "$work/$1.png" -crop "16x16+$((42 + 20 * $2))+$((42 + 20 * $3))" +repage -format %c histogram:info:
+}
+board_area() { convert "$work/$1.png" -crop 181x181+40+40 +repage "$work/$1-board.ppm"; }
+
+# Off the board: no outline, the thick lines cross at (100, 100).
+point 250 250
+shot off
+[ "$(pixel off 100 100)" = AAAAAA ] || fail "grid crossing at (100, 100) is $(pixel off 100 100)"
+
+# An empty cell has no white glyph pixel (the background never holds white).
+column= row=
+for r in $(seq 0 8); do
+  for c in $(seq 0 8); do
+    if ! cell_colours off "$c" "$r" | grep -q FFFFFF; then column=$c row=$r; break 2; fi
+  done
+done
+[ -n "$column" ] || fail "no empty cell"
+x=$((50 + 20 * column)) y=$((50 + 20 * row))
+
+point "$x" "$y"
+shot over
+corner=$(pixel over $((40 + 60 * (column / 3))) $((40 + 60 * (row / 3))))
+case "$corner" in 8080FF | FFFF80) ;; *) fail "no outline at the box corner (got $corner)" ;; esac
+
+wheel 4
+point 250 250
+shot entered
+cell_colours entered "$column" "$row" | grep -q FFFF00 || fail "the wheel entered no yellow digit"
+
+point "$x" "$y"
+wheel 5
+point 250 250
+shot emptied
+cell_colours emptied "$column" "$row" | grep -q FFFF00 && fail "the wheel towards the user left the digit"
+
+point 10 10
+xdotool click --window "$window" 1
+sleep 0.4
+point 250 250
+shot new
+board_area emptied
+board_area new
+cmp -s "$work/emptied-board.ppm" "$work/new-board.ppm" && fail "the button made no new puzzle"
+
+kill -0 "$game_pid" 2>/dev/null || fail "the game has ended"
+echo "game under Xvfb: pointer, wheel and button change the picture as they should"
+exit 0
