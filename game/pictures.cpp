@@ -171,9 +171,9 @@ constexpr auto kPackedButton = pack_image<packed_image_bytes(kButton, kNewPuzzle
 
 constexpr std::array<std::uint32_t, 5> kIconPalette{0x202030, 0xF4F4F0, 0x3050C0, 0xFFFF80, 0xFC7F00};
 
-constexpr std::array<std::uint32_t, kWindowIconSize * kWindowIconSize> icon_pixels() {
-  const auto indices = picture_from_art<kWindowIconSize, kWindowIconSize>(kIconArt, "kwby#");
-  std::array<std::uint32_t, kWindowIconSize * kWindowIconSize> pixels{};
+constexpr std::array<std::uint32_t, kGameIconSize * kGameIconSize> icon_pixels() {
+  const auto indices = picture_from_art<kGameIconSize, kGameIconSize>(kIconArt, "kwby#");
+  std::array<std::uint32_t, kGameIconSize * kGameIconSize> pixels{};
   for (std::size_t i = 0; i < pixels.size(); ++i)
     pixels[i] = indices[i] == kPackedTransparent ? kWindowIconTransparentKey
                                                  : kIconPalette[static_cast<std::size_t>(indices[i])];
@@ -206,7 +206,7 @@ std::span<const std::uint8_t> packed_cursor_frame(int frame) { return slice(kPac
 
 std::span<const std::uint8_t> packed_new_puzzle_button() { return kPackedButton; }
 
-std::span<const std::uint32_t, kWindowIconSize * kWindowIconSize> window_icon_pixels() { return kIcon; }
+std::span<const std::uint32_t, kGameIconSize * kGameIconSize> window_icon_pixels() { return kIcon; }
 
 int prepare_game_images() {
   if (g_prepared) return 1;

@@ -20,7 +20,7 @@ inline constexpr int kCursorFrameCount = 9;
 inline constexpr int kCursorSize = 17;
 inline constexpr int kNewPuzzleButtonWidth = 15;
 inline constexpr int kNewPuzzleButtonHeight = 13;
-inline constexpr int kWindowIconSize = 32;
+inline constexpr int kGameIconSize = 32;
 // Icon pixels of this value are see-through (the display's transparent key).
 inline constexpr std::uint32_t kWindowIconTransparentKey = 0xFF00FF;
 
@@ -45,4 +45,4 @@ std::span<const std::uint8_t> packed_new_puzzle_button();
 
 // The window icon: 32 x 32 pixels 0x00RRGGBB, rows top to bottom, kWindowIconTransparentKey
 // where it is see-through. Static data: it outlives the display.
-std::span<const std::uint32_t, kWindowIconSize * kWindowIconSize> window_icon_pixels();
+std::span<const std::uint32_t, kGameIconSize * kGameIconSize> window_icon_pixels();

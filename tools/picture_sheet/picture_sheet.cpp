@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
   for (int f = 0; f < kCursorFrameCount; ++f) draw_image(cursor_frames[f], 8 + f * 22, 145);
   draw_image(new_puzzle_button, 210, 147);
   const auto icon = window_icon_pixels();
-  for (int y = 0; y < kWindowIconSize; ++y)
-    for (int x = 0; x < kWindowIconSize; ++x)
-      if (icon[y * kWindowIconSize + x] != kWindowIconTransparentKey)
-        pixels[(140 + y) * framebuffer_width + 240 + x] = icon[y * kWindowIconSize + x];
+  for (int y = 0; y < kGameIconSize; ++y)
+    for (int x = 0; x < kGameIconSize; ++x)
+      if (icon[y * kGameIconSize + x] != kWindowIconTransparentKey)
+        pixels[(140 + y) * framebuffer_width + 240 + x] = icon[y * kGameIconSize + x];
   set_font(&font_table[0]);
   print_text(-1, 184, ".. loading ..");
   return write_ppm(argc > 1 ? argv[1] : "pictures.ppm") ? 0 : 1;
