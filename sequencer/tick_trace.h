@@ -5,6 +5,14 @@
 // fade-out, and the voice it drives with that voice's frequency and levels. The module tool
 // prints it; tests compare it between runs. Used on whichever thread drives the context
 // (never while a mixer does).
+//
+// The text of one tick:
+//   o  3 r 12 t  0                                   order, row, tick
+//     c00 n 48 i  0 p  4608 v 64 pan 128 ve 64 pe 32 fo 65536 -> v32 on  f  8363 L 63 R 63 pos0
+// per channel: key index (note - 1), instrument index (0-based), period with this tick's
+// offset, volume with this tick's offset, panning, volume and panning envelope values,
+// fade-out level, then the voice it drives: its slot, whether a sample sounds on it, its
+// frequency, left and right levels and play position.
 #pragma once
 
 #include <cstddef>

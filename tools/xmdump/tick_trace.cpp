@@ -1,0 +1,38 @@
+// tools/xmdump/tick_trace.cpp: the --ticks mode: plays the module through the sequencer and
+// prints every tick (order, row, tick, and per channel the note, instrument, period, volume,
+// panning, envelope values, fade-out and the voice it drives; see sequencer/tick_trace.h).
+// It stops when the song jumps back to an earlier order (the end of one pass, or a loop made
+// with a position jump) or after ten minutes of song time.
+#include <vector>
+
+#include "player/player.h"
+#include "sequencer/tick_engine.h"
+#include "sequencer/tick_trace.h"
+#include "tools/xmdump/xmdump.h"
+
+namespace {
+
+constexpr int64_t kMostFrames = int64_t{10} * 60 * SEQUENCER_OUTPUT_RATE;
+
+int run_ticks(const ModuleContext& loaded, const std::string&, std::FILE* out) {
+  // The tool loads the context for this one run and frees it afterwards; playing it is what
+  // this mode is for.
+  auto* context = const_cast<ModuleContext*>(&loaded);
+  reset_playing_state(context, 0);
+  std::vector<char> text(TICK_TRACE_CAPACITY);
+  int32_t lastOrder = 0;
+  for (int64_t frames = 0; frames < kMostFrames; frames += context->framesPerTick) {
+    const bool rowTick = context->tick == 0;
+    const size_t length = trace_tick(context, text);
+    if (rowTick && context->orderPosition < lastOrder) break;
+    lastOrder = context->orderPosition;
+    std::fwrite(text.data(), 1, length, out);
+  }
+  return 0;
+}
+
+const XmdumpMode kTicks{"ticks", "play the song once through the sequencer and print every tick",
+                        run_ticks};
+const XmdumpModeRegistration kRegistration{kTicks};
+
+}  // namespace
