@@ -5,6 +5,8 @@
 
 #include <thread>
 
+static_assert(std::atomic<BlockInfo>::is_always_lock_free);
+
 PlayerOutputShared player_output;
 
 namespace {

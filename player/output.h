@@ -24,8 +24,8 @@ inline constexpr int32_t OUTPUT_BLOCK_FRAMES = 884;
 inline constexpr int32_t OUTPUT_BLOCK_COUNT = 6;
 
 // The song position at the end of one mixed block; the position queries read the block that
-// is being heard.
-struct BlockInfo {
+// is being heard. Aligned to its size so that std::atomic<BlockInfo> is one lock-free word.
+struct alignas(8) BlockInfo {
   uint8_t orderPosition;  // low byte of the context's value
   uint8_t row;            // low byte
   int32_t elapsedMs;
