@@ -2,6 +2,7 @@
 #include "sequencer/tick_trace.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 #include "sequencer/channel.h"
@@ -10,10 +11,13 @@
 namespace {
 
 // Appends formatted text at out[used], never past the end; returns the new length.
-template <typename... Args>
-std::size_t append(std::span<char> out, std::size_t used, const char* format, Args... args) {
+[[gnu::format(printf, 3, 4)]] std::size_t append(std::span<char> out, std::size_t used,
+                                                const char* format, ...) {
   if (used + 1 >= out.size()) return used;
-  const int n = std::snprintf(out.data() + used, out.size() - used, format, args...);
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(out.data() + used, out.size() - used, format, args);
+  va_end(args);
   if (n < 0) return used;
   return std::min(used + static_cast<std::size_t>(n), out.size() - 1);
 }

@@ -329,3 +329,27 @@ TEST_F(EffectTest, NotesOutsideTheSampleMapPlaySilently) {
 }
 
 }  // namespace
+
+namespace {
+
+// Slides without a limit run for as long as the song does; they stop short of overflowing.
+TEST_F(EffectTest, EndlessSlidesStayInRange) {
+  module.add_pattern(64);
+  module.orders = {0, 1};
+  module.restart = 1;  // pattern 1 slides for ever
+  module.set(0, 0, 0, note(0, 0xF, 31));
+  module.set(0, 0, 1, note(0, 8, 0));
+  for (int row = 0; row < 64; row++) {
+    module.set(1, row, 0, fx(2, 0xFF));
+    module.set(1, row, 1, fx(0, 0, 0xDF));
+  }
+  start();
+  ticks(1200000);
+  EXPECT_EQ(channel(0).period, PERIOD_LIMIT);
+  EXPECT_EQ(channel(1).panning, -PERIOD_LIMIT);
+  EXPECT_EQ(voice(1).panning, 0);
+  EXPECT_EQ(voice(0).step, 0);
+  EXPECT_EQ(voice(0).frequency, 0);
+}
+
+}  // namespace
