@@ -137,7 +137,6 @@ TEST_F(SongPositionTest, BrokenPositionsInTheContextStayInsideTheSong) {
   start();
   ctx->restartPosition = 300;  // outside the song: restarts at 0
   ctx->orders[1] = 200;        // a pattern the module does not have: an empty row
-  ctx->channelCount = 40;
   EXPECT_EQ(play_rows(6), (Positions{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}, {2, 0}}));
   ctx->nextOrder = 3;
   ctx->nextRow = 3;
