@@ -1,5 +1,6 @@
-// sequencer/effects.cpp: the volume column, the effect commands and the extended (Exy)
-// commands, as two tables of row-tick and other-tick actions. Runs on the thread that mixes.
+// sequencer/effects.cpp: the volume column and the effect commands: one table of row-tick and
+// other-tick actions per command; the extended commands (Exy) switch on x. Runs on the thread
+// that mixes.
 #include "sequencer/effects.h"
 
 #include <algorithm>
