@@ -1,6 +1,7 @@
 // Hook registration and the stream reader.
 #include <gtest/gtest.h>
 
+#include "player/byte_stream.h"
 #include "player_fixture.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(HooksTest, NullReaderDoesNothing) {
 
 TEST_F(HooksTest, ReaderPassesThroughToTheHooks) {
   const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
-  TestStream stream{bytes};
+  ByteStream stream{bytes};
   Reader* reader = reader_open(&stream);
   ASSERT_NE(reader, nullptr);
   reader_seek(reader, 3, SEEK_FROM_START);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "player/byte_stream.h"
 #include "player/module_check.h"
 #include "player/player.h"
 #include "player/xm_load.h"
@@ -361,7 +362,7 @@ TEST(XmLoad, MoreThan16SamplesFailsAfterTheInstrumentsBefore) {
   EXPECT_EQ(load_xm_bytes(bytes), nullptr);
 
   // The partial state the release operation must cope with.
-  TestStream stream{bytes};
+  ByteStream stream{bytes};
   Reader* reader = reader_open(&stream);
   ASSERT_NE(reader, nullptr);
   auto* context = new ModuleContext{};

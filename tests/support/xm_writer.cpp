@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "player/byte_stream.h"
 #include "player/hooks.h"
 #include "player/player.h"
 
@@ -132,41 +133,15 @@ void write_instrument(ByteSink& sink, const XmInstrument& instrument) {
 int open_count = 0;
 int close_count = 0;
 
-struct OpenStream {
-  std::span<const uint8_t> bytes;
-  int64_t position = 0;
-};
-
-void* test_open(void* descriptor) {
-  if (!descriptor) return nullptr;
-  ++open_count;
-  return new OpenStream{static_cast<TestStream*>(descriptor)->bytes};
-}
-
-void test_close(void* handle) {
-  ++close_count;
-  delete static_cast<OpenStream*>(handle);
-}
-
-void test_read(void* buffer, int32_t count, void* handle) {
-  auto* stream = static_cast<OpenStream*>(handle);
-  const int64_t size = static_cast<int64_t>(stream->bytes.size());
-  const int64_t available = std::clamp<int64_t>(size - stream->position, 0, count);
-  if (available > 0) std::memcpy(buffer, stream->bytes.data() + stream->position, available);
-  stream->position += available;
-}
-
-void* test_seek(void* handle, int32_t offset, int32_t origin) {
-  auto* stream = static_cast<OpenStream*>(handle);
-  const int64_t base = origin == 1   ? stream->position
-                       : origin == 2 ? static_cast<int64_t>(stream->bytes.size())
-                                     : 0;
-  stream->position = std::max<int64_t>(0, base + offset);
+void* counting_open(void* descriptor) {
+  void* handle = byte_stream_open(descriptor);
+  if (handle) ++open_count;
   return handle;
 }
 
-int32_t test_tell(void* handle) {
-  return static_cast<int32_t>(static_cast<OpenStream*>(handle)->position);
+void counting_close(void* handle) {
+  ++close_count;
+  byte_stream_close(handle);
 }
 
 }  // namespace
@@ -241,8 +216,8 @@ std::vector<uint8_t> xm_bytes(const XmModule& module) {
 }
 
 void install_test_stream_hooks(PostMixHook post_mix, FadedOutHook faded_out, SongEndHook song_end) {
-  player_set_hooks(test_open, test_close, test_read, test_seek, test_tell, post_mix, faded_out,
-                   song_end);
+  player_set_hooks(counting_open, counting_close, byte_stream_read, byte_stream_seek,
+                   byte_stream_tell, post_mix, faded_out, song_end);
 }
 
 int test_stream_open_count() { return open_count; }
@@ -250,7 +225,7 @@ int test_stream_close_count() { return close_count; }
 
 ModuleContext* load_xm_bytes(std::span<const uint8_t> bytes, SampleLoadHook hook) {
   install_test_stream_hooks();
-  TestStream stream{bytes};
+  ByteStream stream{bytes};
   return module_context_create(&stream, hook);
 }
 

@@ -91,11 +91,8 @@ struct XmModule {
 
 std::vector<uint8_t> xm_bytes(const XmModule& module);
 
-// An in-memory stream over bytes, registered as the player's stream hooks (seek accepts
-// origins 0, 1 and 2; reads past the end copy what is there). Counts opens and closes.
-struct TestStream {
-  std::span<const uint8_t> bytes;
-};
+// Registers the player's in-memory stream hooks (player/byte_stream.h; the descriptor is a
+// ByteStream), counting opens and closes.
 void install_test_stream_hooks(PostMixHook post_mix = nullptr, FadedOutHook faded_out = nullptr,
                                SongEndHook song_end = nullptr);
 int test_stream_open_count();

@@ -1,11 +1,10 @@
 // tools/xmdump/main.cpp: argument handling and loading; the modes do the printing.
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "player/hooks.h"
+#include "player/byte_stream.h"
 #include "player/module_check.h"
 #include "player/player.h"
 #include "tools/xmdump/xmdump.h"
@@ -16,30 +15,6 @@ std::vector<const XmdumpMode*>& modes() {
   static std::vector<const XmdumpMode*> registered;
   return registered;
 }
-
-// >>section memory stream: the file's bytes, read through the player's stream hooks
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  int64_t position = 0;
-};
-
-void* open_file(void* descriptor) { return descriptor; }
-void close_file(void*) {}
-void read_file(void* buffer, int32_t count, void* handle) {
-  auto* file = static_cast<MemoryFile*>(handle);
-  const int64_t left = static_cast<int64_t>(file->bytes.size()) - file->position;
-  const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, left));
-  if (n > 0) std::memcpy(buffer, file->bytes.data() + file->position, static_cast<size_t>(n));
-  file->position += n;
-}
-void* seek_file(void* handle, int32_t offset, int32_t origin) {
-  auto* file = static_cast<MemoryFile*>(handle);
-  const int64_t size = static_cast<int64_t>(file->bytes.size());
-  const int64_t base = origin == SEEK_FROM_CURRENT ? file->position : origin == SEEK_FROM_END ? size : 0;
-  file->position = std::clamp<int64_t>(base + offset, 0, size);
-  return handle;
-}
-int32_t tell_file(void* handle) { return static_cast<int32_t>(static_cast<MemoryFile*>(handle)->position); }
 
 void print_help(std::FILE* out) {
   std::fprintf(out,
@@ -89,9 +64,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmdump: cannot read %s\n", path);
     return 1;
   }
-  MemoryFile file{std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), 0};
-  player_set_hooks(open_file, close_file, read_file, seek_file, tell_file, nullptr, nullptr, nullptr);
-  ModuleContext* context = module_context_create(&file, nullptr);
+  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  ByteStream stream{bytes};
+  byte_stream_set_hooks();
+  ModuleContext* context = module_context_create(&stream, nullptr);
   if (!context) {
     std::fprintf(stderr, "xmdump: %s is not a loadable XM module\n", path);
     return 1;
