@@ -27,6 +27,7 @@ inline constexpr std::uint8_t cell_kind(std::uint8_t state) { return state & 0x0
 inline constexpr int entered_digit(std::uint8_t state) { return state >> 4; }
 
 // Views into board: the digit 1..9 of every cell of the completed grid, and every cell's state.
+// The generator writes them; the input handlers, the hint marks and the frame read them.
 std::span<std::uint8_t, kCellCount> board_solution();
 std::span<std::uint8_t, kCellCount> board_cell_state();
 

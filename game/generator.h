@@ -5,7 +5,7 @@
 // runs it before the first frame, the new-puzzle click between two frames.
 #pragma once
 
-// Makes a new puzzle: solution holds a valid grid, cell_state 1 for the givens (21 to 31,
+// Start-up (once, before the first frame) and the new-puzzle click. Makes a new puzzle: solution holds a valid grid, cell_state 1 for the givens (21 to 31,
 // 0 to 5 per box, at most two boxes below 3 and at most two above 3) and 0 elsewhere; every
 // other board byte is 0. Returns the number of attempts the grid took (at least 1).
 int generate_puzzle();
