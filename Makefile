@@ -21,14 +21,15 @@ deps:
 	  $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-# build-<dir> configures and builds one build directory with the given cache options.
+# build_in(dir, cache options[, target]) configures and builds one build directory.
 define build_in
 	cmake -S . -B $(1) -G $(GENERATOR) $(2)
-	cmake --build $(1) -j$(JOBS)
+	cmake --build $(1) -j$(JOBS) $(if $(3),--target $(3))
 endef
 
+# The game runs in the build folder: that is where it looks for ./tavoro.rar and writes ./debug.log.
 run: deps
-	$(call build_in,$(BUILD),)
+	$(call build_in,$(BUILD),,quorrbal)
 	cd $(BUILD) && ./game/quorrbal
 
 test: deps
