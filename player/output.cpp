@@ -11,6 +11,9 @@ PlayerOutputShared player_output;
 
 namespace {
 const PlayerOutputDevice* output_device = nullptr;
+// True on the thread that holds the gate for a block: a hook called from inside the block
+// (post-mix) that reaches a host operation must not wait for itself.
+thread_local bool mixing_on_this_thread = false;
 }  // namespace
 
 void player_set_output_device(const PlayerOutputDevice* device) { output_device = device; }
@@ -19,14 +22,18 @@ const PlayerOutputDevice* player_output_device() { return output_device; }
 
 int output_begin_block() {
   int32_t open = MIX_GATE_OPEN;
-  return player_output.mixGate.compare_exchange_strong(open, MIX_GATE_MIXING,
-                                                       std::memory_order_acquire,
-                                                       std::memory_order_relaxed);
+  mixing_on_this_thread = player_output.mixGate.compare_exchange_strong(
+      open, MIX_GATE_MIXING, std::memory_order_acquire, std::memory_order_relaxed);
+  return mixing_on_this_thread;
 }
 
-void output_end_block() { player_output.mixGate.store(MIX_GATE_OPEN, std::memory_order_release); }
+void output_end_block() {
+  mixing_on_this_thread = false;
+  player_output.mixGate.store(MIX_GATE_OPEN, std::memory_order_release);
+}
 
 void player_hold_mixer() {
+  if (mixing_on_this_thread) return;  // the tables are already this thread's
   for (;;) {
     int32_t open = MIX_GATE_OPEN;
     if (player_output.mixGate.compare_exchange_weak(open, MIX_GATE_HELD, std::memory_order_acquire,
@@ -37,7 +44,9 @@ void player_hold_mixer() {
   }
 }
 
-void player_release_mixer() { player_output.mixGate.store(MIX_GATE_OPEN, std::memory_order_release); }
+void player_release_mixer() {
+  if (!mixing_on_this_thread) player_output.mixGate.store(MIX_GATE_OPEN, std::memory_order_release);
+}
 
 int player_output_thread_running() {
   return player_output.threadStarted && !player_output.threadEnded.load(std::memory_order_acquire);

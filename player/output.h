@@ -56,7 +56,7 @@ extern PlayerOutputShared player_output;
 int output_begin_block();
 void output_end_block();
 // Host thread: waits until no block is being mixed and keeps the thread from starting one
-// until player_release_mixer.
+// until player_release_mixer. Called from inside a block (a post-mix hook), both do nothing.
 void player_hold_mixer();
 void player_release_mixer();
 // 1 while an output thread has been started and has not ended.

@@ -220,4 +220,20 @@ TEST_F(ControlTest, SwitchWaitsForTheBlockBeingMixed) {
   EXPECT_EQ(player_mixing_context(), first);
 }
 
+// A hook that runs inside a block (post-mix) may use the control operations without waiting
+// for its own block to end.
+TEST_F(ControlTest, ControlFromInsideABlockDoesNotWaitForItself) {
+  ModuleContext* context = load_module(3);
+  player_start(context);
+  context->orderPosition = 2;
+  std::thread mixer([] {
+    ASSERT_EQ(output_begin_block(), 1);
+    EXPECT_EQ(player_query('o'), 2);
+    EXPECT_EQ(player_switch_context(player_current_context()), 4);
+    output_end_block();
+  });
+  mixer.join();
+  EXPECT_EQ(player_output.mixGate.load(), MIX_GATE_OPEN);
+}
+
 }  // namespace
