@@ -144,6 +144,7 @@ int display_open(const char* title, std::int32_t* width, std::int32_t* height) {
   }
   if (d.width <= 0 || d.height <= 0) return 0;
 
+  display_release_all();  // an open display is re-made, not leaked
   d.presenter = presenter_create();
   if (d.presenter == nullptr) return fail_open();
   const bool made = d.full_screen ? open_full_screen() : open_windowed();

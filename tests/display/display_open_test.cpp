@@ -54,6 +54,14 @@ TEST_F(DisplayTest, WindowedOpenCentresAClientAreaOfTheFramebufferSize) {
   EXPECT_EQ(framebuffer_last_pixel, framebuffer_pixels + 256 * 256 - 1);
 }
 
+TEST_F(DisplayTest, OpeningAnOpenDisplayRemakesIt) {
+  ASSERT_EQ(open(), 1);
+  ASSERT_EQ(open(), 1);
+  EXPECT_EQ(headless_windows_created(), 2);
+  EXPECT_TRUE(headless_window().open);
+  EXPECT_EQ(display_update(framebuffer_pixels), 1);
+}
+
 TEST_F(DisplayTest, TheIconGivenBeforeOpeningReachesTheWindow) {
   static const std::array<std::uint32_t, 32 * 32> icon{};
   display_set_icon(icon.data(), 0xFF00FF);
