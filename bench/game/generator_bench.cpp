@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "game/generator.h"
@@ -12,16 +12,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Process CPU time: the machine is shared, and wall time would count other programs' turns.
+using CpuTime = std::clock_t;
+CpuTime now() { return std::clock(); }
+double seconds_since(CpuTime start) { return static_cast<double>(now() - start) / CLOCKS_PER_SEC; }
 
 long g_draws = 0;
 int counting_rand() {
   ++g_draws;
   return std::rand();
-}
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 template <typename T>
@@ -45,7 +44,7 @@ void BM_GeneratePuzzle(benchmark::State& state) {
     set_random_source(nullptr);
 
     std::srand(seed);
-    auto start = Clock::now();
+    CpuTime start = now();
     attempts.push_back(generate_puzzle());
     const double puzzle = seconds_since(start);
     puzzleSeconds.push_back(puzzle);
@@ -53,7 +52,7 @@ void BM_GeneratePuzzle(benchmark::State& state) {
 
     std::srand(seed);
     int sink = 0;
-    start = Clock::now();
+    start = now();
     for (long i = 0; i < g_draws; ++i) sink += std::rand();
     randSeconds += seconds_since(start);
     benchmark::DoNotOptimize(sink);
