@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "draw/packed.h"
 
@@ -124,23 +125,16 @@ constexpr PictureSet<kCursorFrameCount, kCursorSize * kCursorSize> cursor_pictur
 
 // >>packing
 
-template <std::size_t Count, std::size_t Pixels>
-constexpr std::array<std::size_t, Count + 1> packed_offsets(const PictureSet<Count, Pixels>& pictures,
-                                                            int width, int height, std::span<const std::uint32_t> palette) {
-  std::array<std::size_t, Count + 1> offsets{};
-  for (std::size_t i = 0; i < Count; ++i)
-    offsets[i + 1] = offsets[i] + packed_image_bytes(pictures[i], width, height, palette);
-  return offsets;
-}
+// Picture Index of a constant set, packed with a constant palette. Every picture is a
+// compile-time evaluation of its own, which keeps each well within the compilers' step limits.
+template <const auto& Pictures, int Width, int Height, const auto& Palette, std::size_t Index>
+constexpr auto kPacked = pack_image<packed_image_bytes(Pictures[Index], Width, Height, Palette)>(
+    Pictures[Index], Width, Height, Palette);
 
-template <std::size_t Total, std::size_t Count, std::size_t Pixels>
-constexpr std::array<std::uint8_t, Total> pack_all(const PictureSet<Count, Pixels>& pictures, int width, int height,
-                                                   std::span<const std::uint32_t> palette,
-                                                   const std::array<std::size_t, Count + 1>& offsets) {
-  std::array<std::uint8_t, Total> bytes{};
-  for (std::size_t i = 0; i < Count; ++i)
-    write_packed_image(pictures[i], width, height, palette, bytes.data() + offsets[i]);
-  return bytes;
+template <const auto& Pictures, int Width, int Height, const auto& Palette, std::size_t... Index>
+constexpr auto packed_table(std::index_sequence<Index...>) {
+  return std::array<std::span<const std::uint8_t>, sizeof...(Index)>{
+      std::span<const std::uint8_t>(kPacked<Pictures, Width, Height, Palette, Index>)...};
 }
 
 constexpr std::array<std::uint32_t, 2> kWhiteFont{0x000000, 0xFFFFFF};
@@ -150,17 +144,16 @@ constexpr std::array<std::uint32_t, 2> kCursorPalette{0x8080FF, 0xFFFF80};
 constexpr std::array<std::uint32_t, 1> kButtonPalette{0xFC7F00};
 
 constexpr auto kGlyphs = glyph_pictures();
-constexpr auto kGlyphOffsets = packed_offsets(kGlyphs, kGlyphSize, kGlyphSize, kWhiteFont);
-constexpr std::array<std::array<std::uint8_t, kGlyphOffsets.back()>, kGameFontCount> kPackedFonts{
-    pack_all<kGlyphOffsets.back()>(kGlyphs, kGlyphSize, kGlyphSize, kWhiteFont, kGlyphOffsets),
-    pack_all<kGlyphOffsets.back()>(kGlyphs, kGlyphSize, kGlyphSize, kYellowFont, kGlyphOffsets),
-    pack_all<kGlyphOffsets.back()>(kGlyphs, kGlyphSize, kGlyphSize, kGreenFont, kGlyphOffsets),
+constexpr auto kEveryGlyph = std::make_index_sequence<kFontGlyphCount>{};
+constexpr std::array<std::array<std::span<const std::uint8_t>, kFontGlyphCount>, kGameFontCount> kPackedFonts{
+    packed_table<kGlyphs, kGlyphSize, kGlyphSize, kWhiteFont>(kEveryGlyph),
+    packed_table<kGlyphs, kGlyphSize, kGlyphSize, kYellowFont>(kEveryGlyph),
+    packed_table<kGlyphs, kGlyphSize, kGlyphSize, kGreenFont>(kEveryGlyph),
 };
 
 constexpr auto kCursor = cursor_pictures();
-constexpr auto kCursorOffsets = packed_offsets(kCursor, kCursorSize, kCursorSize, kCursorPalette);
-constexpr auto kPackedCursor =
-    pack_all<kCursorOffsets.back()>(kCursor, kCursorSize, kCursorSize, kCursorPalette, kCursorOffsets);
+constexpr auto kPackedCursor = packed_table<kCursor, kCursorSize, kCursorSize, kCursorPalette>(
+    std::make_index_sequence<kCursorFrameCount>{});
 
 constexpr auto kButton = picture_from_art<kNewPuzzleButtonWidth, kNewPuzzleButtonHeight>(kButtonArt, "#");
 constexpr auto kPackedButton = pack_image<packed_image_bytes(kButton, kNewPuzzleButtonWidth, kNewPuzzleButtonHeight,
@@ -182,13 +175,6 @@ constexpr std::array<std::uint32_t, kGameIconSize * kGameIconSize> icon_pixels()
 
 constexpr auto kIcon = icon_pixels();
 
-std::span<const std::uint8_t> slice(std::span<const std::uint8_t> all, std::span<const std::size_t> offsets,
-                                    int index) {
-  if (index < 0 || static_cast<std::size_t>(index) + 1 >= offsets.size()) return {};
-  const auto i = static_cast<std::size_t>(index);
-  return all.subspan(offsets[i], offsets[i + 1] - offsets[i]);
-}
-
 bool g_prepared = false;
 
 }  // namespace
@@ -198,11 +184,14 @@ std::array<const RunImage*, kCursorFrameCount> cursor_frames{};
 const RunImage* new_puzzle_button = nullptr;
 
 std::span<const std::uint8_t> packed_glyph(int font, int glyph) {
-  if (font < 0 || font >= kGameFontCount) return {};
-  return slice(kPackedFonts[static_cast<std::size_t>(font)], kGlyphOffsets, glyph);
+  if (font < 0 || font >= kGameFontCount || glyph < 0 || glyph >= kFontGlyphCount) return {};
+  return kPackedFonts[static_cast<std::size_t>(font)][static_cast<std::size_t>(glyph)];
 }
 
-std::span<const std::uint8_t> packed_cursor_frame(int frame) { return slice(kPackedCursor, kCursorOffsets, frame); }
+std::span<const std::uint8_t> packed_cursor_frame(int frame) {
+  if (frame < 0 || frame >= kCursorFrameCount) return {};
+  return kPackedCursor[static_cast<std::size_t>(frame)];
+}
 
 std::span<const std::uint8_t> packed_new_puzzle_button() { return kPackedButton; }
 

@@ -26,8 +26,7 @@ std::vector<std::uint8_t> packed(std::vector<std::uint32_t> palette, int width, 
 }
 
 std::vector<std::uint8_t> without_last(std::vector<std::uint8_t> bytes, std::size_t count) {
-  bytes.resize(bytes.size() - count);
-  return bytes;
+  return {bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(count)};
 }
 
 std::vector<std::uint32_t> words(const RunImage* image) {
