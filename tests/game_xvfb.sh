@@ -51,19 +51,30 @@ game_pid=$!
 wait_for 100 xdotool search --name '^\[Quorrbal\]$' || fail "no game window: $(cat "$work/game.log")"
 window=$(xdotool search --name '^\[Quorrbal\]$' | head -1)
 
-point() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.4; }
-wheel() { xdotool click --window "$window" "$1"; sleep 0.4; }  # 4 away from the user, 5 towards
-shot() { import -window "$window" "$work/$1.png" || fail "no screenshot"; }
+point() { xdotool mousemove --window "$window" "$1" "$2"; }
+wheel() { xdotool click --window "$window" "$1"; }  # 4 away from the user, 5 towards
+shot() { import -window "$window" "$work/$1.png" 2>/dev/null; }
 pixel() { convert "$work/$1.png" -format "%[hex:u.p{$2,$3}]" info:; }
 cell_colours() {  # the 16 x 16 digit area of the cell at column $2, row $3
   convert "$work/$1.png" -crop "16x16+$((42 + 20 * $2))+$((42 + 20 * $3))" +repage -format %c histogram:info:
 }
 board_area() { convert "$work/$1.png" -crop 181x181+40+40 +repage "$work/$1-board.ppm"; }
 
+# Each check takes a fresh screenshot until the picture shows what it should (a slow build
+# under the sanitizers may need a few frames).
+grid_uncovered() { shot off && [ "$(pixel off 100 100)" = AAAAAA ]; }
+outline_on_box() {
+  shot over || return 1
+  case "$(pixel over $((40 + 60 * (column / 3))) $((40 + 60 * (row / 3))))" in 8080FF | FFFF80) return 0 ;; esac
+  return 1
+}
+cell_has_yellow() { shot "$1" && cell_colours "$1" "$column" "$row" | grep -q FFFF00; }
+cell_without_yellow() { shot "$1" && ! cell_colours "$1" "$column" "$row" | grep -q FFFF00; }
+board_changed() { shot new && board_area new && ! cmp -s "$work/emptied-board.ppm" "$work/new-board.ppm"; }
+
 # Off the board: no outline, the thick lines cross at (100, 100).
 point 250 250
-shot off
-[ "$(pixel off 100 100)" = AAAAAA ] || fail "grid crossing at (100, 100) is $(pixel off 100 100)"
+wait_for 25 grid_uncovered || fail "grid crossing at (100, 100) is $(pixel off 100 100)"
 
 # An empty cell has no white glyph pixel (the background never holds white).
 column= row=
@@ -75,30 +86,25 @@ done
 [ -n "$column" ] || fail "no empty cell"
 x=$((50 + 20 * column)) y=$((50 + 20 * row))
 
+# The outline shows that a frame has selected the cell: only then does the wheel act on it.
 point "$x" "$y"
-shot over
-corner=$(pixel over $((40 + 60 * (column / 3))) $((40 + 60 * (row / 3))))
-case "$corner" in 8080FF | FFFF80) ;; *) fail "no outline at the box corner (got $corner)" ;; esac
-
+wait_for 25 outline_on_box || fail "no outline on the selected cell's box"
 wheel 4
 point 250 250
-shot entered
-cell_colours entered "$column" "$row" | grep -q FFFF00 || fail "the wheel entered no yellow digit"
+wait_for 25 cell_has_yellow entered || fail "the wheel entered no yellow digit"
 
 point "$x" "$y"
+wait_for 25 outline_on_box || fail "the cell is not selected again"
 wheel 5
 point 250 250
-shot emptied
-cell_colours emptied "$column" "$row" | grep -q FFFF00 && fail "the wheel towards the user left the digit"
+wait_for 25 cell_without_yellow emptied || fail "the wheel towards the user left the digit"
+board_area emptied
 
 point 10 10
+sleep 0.2
 xdotool click --window "$window" 1
-sleep 0.4
 point 250 250
-shot new
-board_area emptied
-board_area new
-cmp -s "$work/emptied-board.ppm" "$work/new-board.ppm" && fail "the button made no new puzzle"
+wait_for 25 board_changed || fail "the button made no new puzzle"
 
 kill -0 "$game_pid" 2>/dev/null || fail "the game has ended"
 echo "game under Xvfb: pointer, wheel and button change the picture as they should"
