@@ -155,6 +155,25 @@ void copy_clamped(const Target& target, std::int64_t at, const std::uint32_t* co
               static_cast<std::size_t>(end - begin) * sizeof(std::uint32_t));
 }
 
+// Copies the image's rows: row j's left edge is at offset first_left + j x width and its
+// pixels start x further on. Rows whose left edge lies before the first pixel are skipped,
+// drawing stops at the first row whose left edge lies past the last pixel, and no pixel
+// outside the frame is written; with clip_to_row, none outside its own row either.
+void copy_rows(const RunImage* image, const Target& target, std::int64_t first_left, std::int64_t x,
+               bool clip_to_row) {
+  const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
+  const int rows = image_height(image);
+  for (int j = 0; j < rows; ++j) {
+    const std::int64_t left = first_left + j * target.width;
+    if (left >= target.count) return;
+    const std::int64_t lo = clip_to_row ? left : 0;
+    const std::int64_t hi = clip_to_row ? std::min(left + target.width, target.count) : target.count;
+    row = for_each_run(row, [&](std::int64_t rx, const std::uint32_t* colours, std::int64_t length) {
+      if (left >= 0) copy_clamped(target, left + x + rx, colours, length, lo, hi);
+    });
+  }
+}
+
 // Writes each colour twice side by side from offset at, keeping to [lo, hi).
 void double_clamped(const Target& target, std::int64_t at, const std::uint32_t* colours,
                     std::int64_t length, std::int64_t lo, std::int64_t hi) {
@@ -197,16 +216,7 @@ std::span<const std::uint32_t> run_image_words(const RunImage* image) {
 void blit_rows(const RunImage* image, std::uint32_t* destination) {
   Target target;
   if (image == nullptr || !current_target(target)) return;
-  const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
-  const std::int64_t origin = offset_of(destination);
-  const int rows = image_height(image);
-  for (int j = 0; j < rows; ++j) {
-    const std::int64_t start = origin + j * target.width;
-    if (start >= target.count) return;
-    row = for_each_run(row, [&](std::int64_t x, const std::uint32_t* colours, std::int64_t length) {
-      if (start >= 0) copy_clamped(target, start + x, colours, length, 0, target.count);
-    });
-  }
+  copy_rows(image, target, offset_of(destination), 0, false);
 }
 
 void draw_image(const RunImage* image, int x, int y) {
@@ -215,16 +225,7 @@ void draw_image(const RunImage* image, int x, int y) {
   const std::int64_t w = image_width(image);
   if (x < -w || x > target.width) return;
   if (x < 0 && x + w >= target.width) return;  // cut at both edges: not drawn
-  const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
-  const int rows = image_height(image);
-  for (int j = 0; j < rows; ++j) {
-    const std::int64_t left = (std::int64_t{y} + j) * target.width;
-    if (left >= target.count) return;
-    const std::int64_t right = std::min(left + target.width, target.count);
-    row = for_each_run(row, [&](std::int64_t rx, const std::uint32_t* colours, std::int64_t length) {
-      if (left >= 0) copy_clamped(target, left + x + rx, colours, length, left, right);
-    });
-  }
+  copy_rows(image, target, std::int64_t{y} * target.width, x, true);
 }
 
 void blit_rows_2x(const RunImage* image, std::uint32_t* destination) {

@@ -7,6 +7,7 @@
 #include "draw/image.h"
 #include "draw/packed.h"
 #include "draw_fixture.h"
+#include "run_image_reader.h"
 
 namespace {
 
@@ -32,28 +33,6 @@ std::vector<std::uint8_t> without_last(std::vector<std::uint8_t> bytes, std::siz
 std::vector<std::uint32_t> words(const RunImage* image) {
   const auto span = run_image_words(image);
   return {span.begin(), span.end()};
-}
-
-// Reads a run image back into a grid of colours (kUntouched where transparent).
-std::vector<std::uint32_t> decode(const RunImage* image) {
-  const auto w = run_image_words(image);
-  const int width = image_width(image), height = image_height(image);
-  std::vector<std::uint32_t> grid(static_cast<std::size_t>(width * height), kUntouched);
-  std::size_t at = 3;
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t runs = w[at++];
-    std::uint32_t x = 0;
-    for (std::uint32_t r = 0; r < runs; ++r) {
-      x += w[at];
-      const std::uint32_t length = w[at + 1];
-      at += 2;
-      for (std::uint32_t i = 0; i < length; ++i) grid[static_cast<std::size_t>(y * width) + x + i] = w[at++];
-      x += length;
-    }
-  }
-  EXPECT_EQ(w[at], kRunImageEndMarker);
-  EXPECT_EQ(at + 1, w.size()) << "the size in the header matches the words written";
-  return grid;
 }
 
 }  // namespace
@@ -100,7 +79,8 @@ TEST(ConvertPackedImage, RoundTripsWhatThePackerWrote) {
     std::vector<std::uint32_t> expected;
     for (std::int8_t index : picture.indices)
       expected.push_back(index == kPackedTransparent ? kUntouched : palette[static_cast<std::size_t>(index)]);
-    EXPECT_EQ(decode(image), expected) << picture.width << " x " << picture.height;
+    EXPECT_EQ(read_run_image(image, kUntouched), expected) << picture.width << " x " << picture.height;
+    EXPECT_EQ(run_image_words(image).back(), kRunImageEndMarker);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "display/internal.h"
 #include "draw/frame.h"
+#include "draw/run_image_reader.h"  // tests/draw/
 #include "draw/text.h"
 #include "game/loading_frame.h"
 #include "game/pictures.h"
@@ -18,25 +19,7 @@ namespace {
 
 constexpr std::uint32_t kSeeThrough = 0xDEADBEEF;
 
-// A run image read back into rows of colours (kSeeThrough where it is transparent).
-std::vector<std::uint32_t> decode(const RunImage* image) {
-  const auto words = run_image_words(image);
-  const int width = image_width(image), height = image_height(image);
-  std::vector<std::uint32_t> grid(static_cast<std::size_t>(width * height), kSeeThrough);
-  std::size_t at = 3;
-  for (int y = 0; y < height; ++y) {
-    const std::uint32_t runs = words[at++];
-    std::uint32_t x = 0;
-    for (std::uint32_t r = 0; r < runs; ++r) {
-      x += words[at];
-      const std::uint32_t length = words[at + 1];
-      at += 2;
-      for (std::uint32_t i = 0; i < length; ++i) grid[static_cast<std::size_t>(y * width) + x + i] = words[at++];
-      x += length;
-    }
-  }
-  return grid;
-}
+std::vector<std::uint32_t> decode(const RunImage* image) { return read_run_image(image, kSeeThrough); }
 
 std::set<std::uint32_t> colours_of(const RunImage* image) {
   std::set<std::uint32_t> colours;
