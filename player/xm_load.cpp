@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <vector>
 
@@ -249,12 +248,6 @@ void read_instrument_body(Loader& load, Instrument& instrument) {
                  instrument.panningLoopStart, instrument.panningLoopEnd, instrument.panningType);
 }
 
-// The byte count a sample occupies in the file, kept apart from its length in frames: a
-// 16-bit sample of odd byte length still owns its last byte.
-struct SampleExtent {
-  uint32_t fileBytes;
-};
-
 // Loop bounds in frames, clamped into the sample; a loop that ends up empty becomes no loop
 // covering the whole sample.
 void settle_loop(Sample& sample) {
@@ -282,10 +275,12 @@ int allocate_sample_data(Loader& load, Sample& sample) {
   return 1;
 }
 
-int read_sample_header(Loader& load, Sample& sample, SampleExtent& extent) {
+// fileBytes is the byte count the sample occupies in the file, kept apart from its length in
+// frames: a 16-bit sample of odd byte length still owns its last byte.
+int read_sample_header(Loader& load, Sample& sample, uint32_t& fileBytes) {
   uint8_t header[SAMPLE_HEADER_BYTES];
   read_zeroed(load, header, SAMPLE_HEADER_BYTES);
-  extent.fileBytes = le32(header);
+  fileBytes = le32(header);
   sample.length = le32(header);
   sample.loopStart = le32(header + 4);
   sample.loopLength = le32(header + 8);
@@ -334,22 +329,22 @@ void write_loop_guard(Sample& sample) {
   if (sample.loopKind == LOOP_NONE) sample.data[end] = 0;
 }
 
-int read_sample_data(Loader& load, Sample& sample, const SampleExtent& extent, int instrument, int slot) {
+int read_sample_data(Loader& load, Sample& sample, uint32_t fileBytes, int instrument, int slot) {
   const uint32_t used = sample.length * (sample.bits / 8);
-  if (extent.fileBytes > uint32_t{INT32_MAX}) return 0;
+  if (fileBytes > uint32_t{INT32_MAX}) return 0;
   if (sample.length == 0) {  // a lone byte of a 16-bit sample still has to be passed over
-    reader_seek(load.reader, static_cast<int32_t>(extent.fileBytes), SEEK_FROM_CURRENT);
+    reader_seek(load.reader, static_cast<int32_t>(fileBytes), SEEK_FROM_CURRENT);
     return 1;
   }
   uint32_t framesPresent = sample.length;
   const uint32_t width = sample.bits / 8;
   if (load.context->sampleLoadHook) {
     load.context->sampleLoadHook(sample.data, used, sample.bits, instrument, slot);
-    reader_seek(load.reader, static_cast<int32_t>(extent.fileBytes), SEEK_FROM_CURRENT);
+    reader_seek(load.reader, static_cast<int32_t>(fileBytes), SEEK_FROM_CURRENT);
   } else {
     framesPresent = static_cast<uint32_t>(bytes_present(load, reader_tell(load.reader), used)) / width;
     reader_read(sample.data, static_cast<int32_t>(used), load.reader);
-    if (extent.fileBytes > used) reader_seek(load.reader, int32_t(extent.fileBytes - used), SEEK_FROM_CURRENT);
+    if (fileBytes > used) reader_seek(load.reader, int32_t(fileBytes - used), SEEK_FROM_CURRENT);
   }
   widen_in_place(sample);
   // A sample-load hook may have written past the frames; the guard frames must stay zero.
@@ -362,14 +357,14 @@ int read_sample_data(Loader& load, Sample& sample, const SampleExtent& extent, i
 }
 
 int read_samples(Loader& load, Instrument& instrument, int index) {
-  std::array<SampleExtent, MAX_SAMPLES_PER_INSTRUMENT> extents{};
+  std::array<uint32_t, MAX_SAMPLES_PER_INSTRUMENT> fileBytes{};
   for (int32_t j = 0; j < instrument.sampleCount; ++j) {
     instrument.samples[j] = new (std::nothrow) Sample{};
-    if (!instrument.samples[j] || !read_sample_header(load, *instrument.samples[j], extents[j])) return 0;
+    if (!instrument.samples[j] || !read_sample_header(load, *instrument.samples[j], fileBytes[j])) return 0;
   }
   for (int32_t j = instrument.sampleCount; j < MAX_SAMPLES_PER_INSTRUMENT; ++j) instrument.samples[j] = &emptySample;
   for (int32_t j = 0; j < instrument.sampleCount; ++j) {
-    if (!read_sample_data(load, *instrument.samples[j], extents[j], index, j)) return 0;
+    if (!read_sample_data(load, *instrument.samples[j], fileBytes[j], index, j)) return 0;
   }
   return 1;
 }
