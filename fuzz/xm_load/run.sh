@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the xm_load fuzz target for a fixed time, seeded from the shared XM corpus when there
-# is one. Each input may allocate at most 64 MB: the loader's bound for any module.
+# is one (QUORRBAL_CORPUS_DIR, else ../shared/corpus beside the checkout). Each input may allocate at most 64 MB: the loader's bound for any module.
 # usage: fuzz/xm_load/run.sh <build-dir configured with QUORRBAL_FUZZ=ON and clang> <seconds>
 set -e
 build=$1
@@ -8,7 +8,7 @@ seconds=${2:-60}
 fuzzer="$build/fuzz/xm_load/xm_load_fuzz"
 [ -x "$fuzzer" ] || { echo "no fuzzer at $fuzzer (configure with clang and -DQUORRBAL_FUZZ=ON)"; exit 1; }
 here=$(cd "$(dirname "$0")" && pwd)
-seeds="$here/../../../shared/corpus/xm"
+seeds="${QUORRBAL_CORPUS_DIR:-$here/../../../shared/corpus}/xm"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 set -- "$work"
