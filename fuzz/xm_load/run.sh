@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the xm_load fuzz target for a fixed time, seeded from the shared XM corpus when there
-# is one (QUORRBAL_CORPUS_DIR, else ../shared/corpus beside the checkout). Each input may allocate at most 64 MB: the loader's bound for any module.
+# is one (QUORRBAL_CORPUS_DIR, else ../shared/corpus beside the checkout). Each input may
+# allocate at most 64 MB: well above the loader's bound for a module of fuzzing size.
 # usage: fuzz/xm_load/run.sh <build-dir configured with QUORRBAL_FUZZ=ON and clang> <seconds>
 set -e
 build=$1
