@@ -1,13 +1,21 @@
 // player/xm_load.cpp: reads an XM module into a ModuleContext, through the reader only.
 //
+// Two layouts are read, told apart by the version word at offset 58. From version 1.04 on the
+// patterns follow the module header, and each instrument carries its sample headers and then
+// its sample data. Older files (1.02 and 1.03, from the first trackers) keep every instrument
+// with its sample headers first, then the patterns with a shorter header (an 8-bit count of
+// rows minus one), then the sample data of all instruments in order.
+//
 // Trust model: the module is hostile. Every count, size and index from the file is checked
 // against the format's limits and the tables it lands in before it is used; every allocation
 // is bounded (see XM_SAMPLE_ALLOWANCE_BYTES); a stream that ends early reads as zeros, so a
 // truncated module still loads with empty cells and silent frames. What cannot be played
 // safely is refused (return 0): a wrong signature, no channels or more than 32, more than 256
-// patterns or a pattern of more than 256 rows, an instrument with more than 16 samples, and
-// sample data beyond the allocation bound. What is merely out of range is clamped (see each
-// step). On failure the context keeps whatever was allocated, for module_context_free.
+// patterns or a pattern of more than 256 rows, and sample data beyond the allocation bound.
+// What is merely out of range is clamped (see each step). An instrument with more than 16
+// samples keeps its first 16; the headers and data of the others are passed over unread and
+// unallocated, never further than the stream goes. On failure the context keeps whatever was
+// allocated, for module_context_free.
 // Runs on the thread that creates the context (the host's main thread).
 #include "player/xm_load.h"
 
@@ -22,13 +30,16 @@ namespace {
 
 constexpr char XM_SIGNATURE[] = "Extended Module: ";
 constexpr int32_t SIGNATURE_LENGTH = 17;
+constexpr int32_t VERSION_OFFSET = 58;
 constexpr int32_t MODULE_HEADER_OFFSET = 60;
+constexpr uint16_t FIRST_CURRENT_VERSION = 0x0104;
 constexpr int32_t MODULE_HEADER_BYTES = 20 + MAX_ORDERS;
 constexpr int32_t MAX_PATTERNS = 256;
 constexpr int32_t MAX_ROWS = 256;
 constexpr int32_t ABSENT_PATTERN_ROWS = 64;
 constexpr int32_t MAX_INSTRUMENTS = 128;
 constexpr int32_t PATTERN_HEADER_BYTES = 9;
+constexpr int32_t OLDER_PATTERN_HEADER_BYTES = 8;
 constexpr int32_t MAX_PACKED_CELL_BYTES = 5;
 constexpr int32_t INSTRUMENT_HEAD_BYTES = 29;   // size, name, type, sample count
 constexpr int32_t INSTRUMENT_BODY_BYTES = 212;  // sample header size .. fadeout
@@ -41,13 +52,22 @@ constexpr int64_t UNKNOWN_SIZE = -1;
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
 
+// What an instrument's sample headers say about its sample data in the file, kept from the
+// header pass for the data pass (which the older layout puts after the patterns).
+struct SampleDataBytes {
+  std::array<uint32_t, MAX_SAMPLES_PER_INSTRUMENT> kept;  // per slot; see read_sample_header
+  uint64_t skipped;  // data of the samples beyond the 16 kept, passed over unread
+};
+
 struct Loader {
   ModuleContext* context;
   Reader* reader;
   int64_t streamSize;      // bytes, or UNKNOWN_SIZE when the stream cannot tell
   size_t sampleBudget;     // bytes of sample data this load may still allocate
   int32_t filePatternCount;
+  bool olderLayout;        // version below 1.04
   std::vector<uint8_t> patternBytes;  // one pattern's worst-case packed data
+  std::vector<SampleDataBytes> sampleBytes;  // one per instrument
 };
 
 // Reads count bytes into a zeroed destination; bytes past the stream's end stay zero.
@@ -93,15 +113,17 @@ int32_t used_pattern_count(const ModuleContext& context) {
   return highest + 1;
 }
 
-// The module header at offset 60. Song length 0 would leave the sequencer indexing an empty
-// pattern table, so it becomes one order; lengths beyond the table are cut to it.
+// The version word and the module header at offset 60. Song length 0 would leave the
+// sequencer indexing an empty pattern table, so it becomes one order; lengths beyond the table
+// are cut to it.
 int read_module_header(Loader& load) {
   ModuleContext& context = *load.context;
-  uint8_t header[MODULE_HEADER_BYTES + 4];
-  reader_seek(load.reader, MODULE_HEADER_OFFSET, SEEK_FROM_START);
+  uint8_t header[2 + 4 + MODULE_HEADER_BYTES];
+  reader_seek(load.reader, VERSION_OFFSET, SEEK_FROM_START);
   read_zeroed(load, header, sizeof header);
-  const uint32_t headerSize = le32(header);
-  const uint8_t* field = header + 4;
+  load.olderLayout = le16(header) < FIRST_CURRENT_VERSION;
+  const uint32_t headerSize = le32(header + 2);
+  const uint8_t* field = header + 6;
   const uint16_t songLength = le16(field);
   const uint16_t restart = le16(field + 2);
   const uint16_t channelCount = le16(field + 4);
@@ -171,13 +193,28 @@ int allocate_cells(Loader& load, Pattern& pattern, int32_t rows) {
   return pattern.cells != nullptr;
 }
 
+struct PatternHeader {
+  int32_t rows;
+  uint16_t packedSize;
+};
+
+// Both layouts start with a header length (ignored: the header is taken to be as long as its
+// layout makes it) and a packing type. The rows are then a 16-bit count, or in the older
+// layout one byte holding the count minus one.
+PatternHeader read_pattern_header(Loader& load) {
+  uint8_t header[PATTERN_HEADER_BYTES];
+  if (load.olderLayout) {
+    read_zeroed(load, header, OLDER_PATTERN_HEADER_BYTES);
+    return {header[5] + 1, le16(header + 6)};
+  }
+  read_zeroed(load, header, PATTERN_HEADER_BYTES);
+  return {le16(header + 5), le16(header + 7)};
+}
+
 // A pattern of 0 rows (also what a header cut off by the stream's end reads as) gets the
 // usual 64 empty rows; more than 256 rows is refused.
 int read_pattern(Loader& load, Pattern& pattern) {
-  uint8_t header[PATTERN_HEADER_BYTES];
-  read_zeroed(load, header, PATTERN_HEADER_BYTES);
-  const uint16_t rows = le16(header + 5);
-  const uint16_t packedSize = le16(header + 7);
+  const auto [rows, packedSize] = read_pattern_header(load);
   if (rows > MAX_ROWS) return 0;
   if (!allocate_cells(load, pattern, rows == 0 ? ABSENT_PATTERN_ROWS : rows)) return 0;
   if (packedSize != 0 && rows != 0) decode_pattern(load, pattern);
@@ -356,17 +393,29 @@ int read_sample_data(Loader& load, Sample& sample, uint32_t fileBytes, int instr
   return 1;
 }
 
-int read_samples(Loader& load, Instrument& instrument, int index) {
-  std::array<uint32_t, MAX_SAMPLES_PER_INSTRUMENT> fileBytes{};
+// Headers of the kept samples, each with its data buffer allocated (zeroed) for the data pass.
+int read_sample_headers(Loader& load, Instrument& instrument, SampleDataBytes& bytes) {
   for (int32_t j = 0; j < instrument.sampleCount; ++j) {
     instrument.samples[j] = new (std::nothrow) Sample{};
-    if (!instrument.samples[j] || !read_sample_header(load, *instrument.samples[j], fileBytes[j])) return 0;
+    if (!instrument.samples[j] || !read_sample_header(load, *instrument.samples[j], bytes.kept[j])) return 0;
   }
   for (int32_t j = instrument.sampleCount; j < MAX_SAMPLES_PER_INSTRUMENT; ++j) instrument.samples[j] = &emptySample;
-  for (int32_t j = 0; j < instrument.sampleCount; ++j) {
-    if (!read_sample_data(load, *instrument.samples[j], fileBytes[j], index, j)) return 0;
-  }
   return 1;
+}
+
+// Passes over the headers of samples beyond the 16 kept and returns the data bytes they claim.
+// The count is the file's (up to 65535), so the walk stops where the stream stops giving
+// whole headers; the sum of 32-bit lengths cannot overflow 64 bits.
+uint64_t skip_sample_headers(Loader& load, int32_t count) {
+  uint64_t dataBytes = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t start = reader_tell(load.reader);
+    uint8_t header[SAMPLE_HEADER_BYTES];
+    read_zeroed(load, header, SAMPLE_HEADER_BYTES);
+    if (reader_tell(load.reader) - start < SAMPLE_HEADER_BYTES) break;
+    dataBytes += le32(header);
+  }
+  return dataBytes;
 }
 
 // An instrument header ends at its start plus its size field, but never before the bytes
@@ -376,31 +425,62 @@ void seek_instrument_end(Loader& load, int32_t headerStart, uint32_t headerSize)
   seek_to(load, std::max<int64_t>(end, reader_tell(load.reader)));
 }
 
-int read_instrument(Loader& load, Instrument& instrument, int index) {
+// The instrument header and its sample headers; leaves the stream at its sample data.
+int read_instrument_headers(Loader& load, int index) {
+  Instrument& instrument = load.context->instruments[index];
   const int32_t headerStart = reader_tell(load.reader);
   uint8_t head[INSTRUMENT_HEAD_BYTES];
   read_zeroed(load, head, INSTRUMENT_HEAD_BYTES);
   const uint32_t headerSize = le32(head);
-  const uint16_t sampleCount = le16(head + 27);
-  if (sampleCount > MAX_SAMPLES_PER_INSTRUMENT) return 0;
-  instrument.sampleCount = sampleCount;
-  if (sampleCount == 0) {
-    instrument.samples.fill(&emptySample);
-    seek_instrument_end(load, headerStart, headerSize);
-    return 1;
-  }
-  read_instrument_body(load, instrument);
+  const uint16_t fileSampleCount = le16(head + 27);
+  instrument.sampleCount = std::min<int32_t>(fileSampleCount, MAX_SAMPLES_PER_INSTRUMENT);
+  if (fileSampleCount > 0) read_instrument_body(load, instrument);
   seek_instrument_end(load, headerStart, headerSize);
-  return read_samples(load, instrument, index);
+  SampleDataBytes& bytes = load.sampleBytes[size_t(index)];
+  if (!read_sample_headers(load, instrument, bytes)) return 0;
+  bytes.skipped = skip_sample_headers(load, fileSampleCount - instrument.sampleCount);
+  return 1;
 }
 
-int read_instruments(Loader& load) {
+// The data of the kept samples, then past that of the samples not kept.
+int read_instrument_data(Loader& load, int index) {
+  Instrument& instrument = load.context->instruments[index];
+  const SampleDataBytes& bytes = load.sampleBytes[size_t(index)];
+  for (int32_t j = 0; j < instrument.sampleCount; ++j) {
+    if (!read_sample_data(load, *instrument.samples[j], bytes.kept[j], index, j)) return 0;
+  }
+  if (bytes.skipped > 0) seek_to(load, reader_tell(load.reader) + static_cast<int64_t>(bytes.skipped));
+  return 1;
+}
+
+int allocate_instruments(Loader& load) {
   ModuleContext& context = *load.context;
   if (context.instrumentCount == 0) return 1;
   context.instruments = new (std::nothrow) Instrument[size_t(context.instrumentCount)]{};
-  if (!context.instruments) return 0;
-  for (int i = 0; i < context.instrumentCount; ++i) {
-    if (!read_instrument(load, context.instruments[i], i)) return 0;
+  load.sampleBytes.assign(size_t(context.instrumentCount), SampleDataBytes{});
+  return context.instruments != nullptr;
+}
+
+// >>section layouts
+
+// Version 1.04 and later: patterns, then each instrument with its sample data.
+int read_current_layout(Loader& load) {
+  if (!read_patterns(load) || !allocate_instruments(load)) return 0;
+  for (int i = 0; i < load.context->instrumentCount; ++i) {
+    if (!read_instrument_headers(load, i) || !read_instrument_data(load, i)) return 0;
+  }
+  return 1;
+}
+
+// Before 1.04: every instrument's headers, then the patterns, then all sample data.
+int read_older_layout(Loader& load) {
+  if (!allocate_instruments(load)) return 0;
+  for (int i = 0; i < load.context->instrumentCount; ++i) {
+    if (!read_instrument_headers(load, i)) return 0;
+  }
+  if (!read_patterns(load)) return 0;
+  for (int i = 0; i < load.context->instrumentCount; ++i) {
+    if (!read_instrument_data(load, i)) return 0;
   }
   return 1;
 }
@@ -409,13 +489,12 @@ int read_instruments(Loader& load) {
 
 int xm_load(ModuleContext* context, Reader* reader) {
   if (!context || !reader) return 0;
-  Loader load{context, reader, 0, 0, 0, {}};
+  Loader load{context, reader, 0, 0, 0, false, {}, {}};
   if (!read_signature(load)) return 0;
   load.streamSize = stream_size(reader);
   load.sampleBudget = 2 * static_cast<size_t>(std::max<int64_t>(load.streamSize, 0)) + XM_SAMPLE_ALLOWANCE_BYTES;
   context->tickFunction = player_tick;
   context->initialGlobalVolume = 64;
   if (!read_module_header(load)) return 0;
-  if (!read_patterns(load)) return 0;
-  return read_instruments(load);
+  return load.olderLayout ? read_older_layout(load) : read_current_layout(load);
 }

@@ -3,7 +3,9 @@
 // Run under ASan+UBSan, these are the loader's main hostile-input tests.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "player/module_check.h"
@@ -29,11 +31,9 @@ std::vector<uint8_t> corpus_module(const char* relative) {
   return read_file_bytes(std::filesystem::path(QUORRBAL_CORPUS_DIR) / "xm" / relative);
 }
 
-// Real files that the format's rules refuse, and why. Files under malformed/ may go either way.
-const std::map<std::string, const char*> expected_refusals = {
-    {"libxmp__dontyou.xm", "version 1.02 layout, which this loader does not read"},
-    {"libxmp__grass_near_the_house.xm", "an instrument with 23 samples"},
-};
+// Real files that the format's rules refuse, and why; none at present. Files under malformed/
+// may go either way.
+const std::map<std::string, const char*> expected_refusals = {};
 
 TEST(XmCorpus, EveryModuleLoads) {
   const auto files = corpus_modules();
@@ -44,6 +44,42 @@ TEST(XmCorpus, EveryModuleLoads) {
     if (file.parent_path().filename() == "malformed") continue;
     EXPECT_EQ(loaded, !expected_refusals.contains(file.filename().string())) << file;
   }
+}
+
+struct ContextDeleter {
+  void operator()(ModuleContext* context) const { module_context_free(context); }
+};
+
+// Two real songs in the loader's rarer paths, checked against values read from their bytes by
+// hand: an instrument of 23 samples, and the older layout of version 1.02.
+TEST(XmCorpus, RealModulesInTheRarerLayoutsLoadWithTheirData) {
+  const std::vector<uint8_t> grass = corpus_module("songs/libxmp__grass_near_the_house.xm");
+  const std::vector<uint8_t> dontyou = corpus_module("quirks/libxmp__dontyou.xm");
+  if (grass.empty() || dontyou.empty()) GTEST_SKIP() << "no XM corpus";
+
+  std::unique_ptr<ModuleContext, ContextDeleter> context(load_xm_bytes(grass));
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->instruments[0].sampleCount, 16);
+  const Sample& solo = *context->instruments[6].samples[0];  // after the 23 samples' data
+  ASSERT_EQ(solo.length, 15133u);
+  EXPECT_EQ(solo.relativeNote, 22);
+  EXPECT_EQ(solo.data[1000], 16128);
+
+  context.reset(load_xm_bytes(dontyou));
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->patternCount, 21);
+  EXPECT_EQ(context->patterns[20].rows, 64);
+  const PatternCell& first = context->patterns[0].cells[0];
+  EXPECT_EQ((std::array{first.note, first.instrument, first.effect, first.param}),
+            (std::array<uint8_t, 4>{65, 4, 0x0C, 0x0A}));  // E-5, instrument 4, volume 10
+  const Sample& remix = *context->instruments[0].samples[0];  // data after all the patterns
+  ASSERT_EQ(remix.length, 7330u);
+  EXPECT_EQ(remix.data[2], -768);
+  EXPECT_EQ(remix.data[3], 4864);
+  const Sample& last = *context->instruments[20].samples[0];  // ends at the file's end
+  ASSERT_EQ(last.length, 10970u);
+  EXPECT_EQ(last.data[1000], 4096);
+  EXPECT_EQ(last.data[10848], 256);  // its last sound, 121 frames before the end
 }
 
 TEST(XmCorpus, EveryPrefixOfAModuleLoadsOrFailsCleanly) {
@@ -59,7 +95,7 @@ TEST(XmCorpus, EveryPrefixOfAModuleLoadsOrFailsCleanly) {
 
 TEST(XmCorpus, RandomByteFlipsLoadOrFailCleanly) {
   const char* modules[] = {"quirks/libxmp__JUHO_-_Ihana_paiva.xm", "songs/njam-data__dali.xm",
-                           "tests/openmpt/pathead.xm"};
+                           "tests/openmpt/pathead.xm", "quirks/libxmp__dontyou.xm"};
   std::mt19937 random(20261212);
   for (const char* name : modules) {
     const std::vector<uint8_t> original = corpus_module(name);

@@ -8,7 +8,6 @@
 #include "player/byte_stream.h"
 #include "player/module_check.h"
 #include "player/player.h"
-#include "player/xm_load.h"
 #include "support/xm_writer.h"
 
 namespace {
@@ -351,26 +350,61 @@ TEST(XmLoad, SampleLoadHookSuppliesAbsoluteData) {
   EXPECT_EQ(hook_sample, 0);
 }
 
-TEST(XmLoad, MoreThan16SamplesFailsAfterTheInstrumentsBefore) {
-  XmModule module;
-  module.add_pattern(1);
-  module.instruments.push_back(one_sample_instrument(XmSample::of({1, 2})));
-  XmInstrument tooMany;
-  tooMany.sampleCount = 17;
-  module.instruments.push_back(tooMany);
-  const std::vector<uint8_t> bytes = xm_bytes(module);
-  EXPECT_EQ(load_xm_bytes(bytes), nullptr);
+// 23 samples, as a real drum kit has them: the first 16 are kept, the map is left as it is
+// (entries 16..22 play emptySample), and the next instrument is found after the data of all 23.
+TEST(XmLoad, InstrumentWithMoreThan16SamplesKeepsTheFirst16) {
+  XmInstrument kit;
+  for (int j = 0; j < 23; ++j) {
+    XmSample sample = XmSample::of({int16_t(j + 1), int16_t(j + 2)}, j % 3 == 2);
+    if (j == 20) {  // a 16-bit sample of odd byte length, in the part passed over
+      sample.lengthBytes = 3;
+      sample.rawData = std::vector<uint8_t>{1, 0, 0xEE};
+    }
+    kit.samples.push_back(sample);
+    kit.sampleMap[size_t(j)] = static_cast<uint8_t>(j);
+  }
+  for (uint16_t version : {uint16_t{0x0104}, uint16_t{0x0102}}) {
+    SCOPED_TRACE(version);
+    XmModule module;
+    module.version = version;
+    module.add_pattern(1);
+    module.instruments = {kit, one_sample_instrument(XmSample::of({5, 6, 7}))};
+    Loaded context = load_checked(module);
+    ASSERT_TRUE(context);
+    const Instrument& loaded = context->instruments[0];
+    EXPECT_EQ(loaded.sampleCount, 16);
+    EXPECT_EQ(loaded.samples[15]->data[1], 17 * 256);
+    EXPECT_EQ(loaded.samples[14]->data[1], 16);  // 16-bit
+    EXPECT_EQ(loaded.sampleMap[22], 22);
+    const Sample& next = *context->instruments[1].samples[0];
+    ASSERT_EQ(next.length, 3u);
+    EXPECT_EQ(std::vector<int16_t>(next.data, next.data + 3), (std::vector<int16_t>{5 * 256, 6 * 256, 7 * 256}));
+  }
+}
 
-  // The partial state the release operation must cope with.
+int stream_reads = 0;
+
+void counting_read(void* buffer, int32_t count, void* handle) {
+  ++stream_reads;
+  byte_stream_read(buffer, count, handle);
+}
+
+// A sample count of 65535 with a few headers in the file: the walk over the samples not kept
+// ends with the file, not 65519 headers later.
+TEST(XmLoad, SamplesNotKeptAreWalkedOnlyAsFarAsTheFileGoes) {
+  XmModule module = module_with_sample(XmSample::of({1, 2}));
+  module.instruments[0].samples.resize(20, XmSample::of({9}));
+  module.instruments[0].sampleCount = 0xFFFF;
+  const std::vector<uint8_t> bytes = xm_bytes(module);
+  player_set_hooks(byte_stream_open, byte_stream_close, counting_read, byte_stream_seek, byte_stream_tell,
+                   nullptr, nullptr, nullptr);
   ByteStream stream{bytes};
-  Reader* reader = reader_open(&stream);
-  ASSERT_NE(reader, nullptr);
-  auto* context = new ModuleContext{};
-  EXPECT_EQ(xm_load(context, reader), 0);
-  reader_close(reader);
-  EXPECT_EQ(context->instruments[0].samples[0]->data[1], 2 * 256);
-  EXPECT_EQ(context->instruments[1].sampleCount, 0);
-  EXPECT_EQ(module_context_free(context), 1);
+  stream_reads = 0;
+  Loaded context(module_context_create(&stream, nullptr));
+  ASSERT_TRUE(context);
+  EXPECT_EQ(module_invariant_failure(context.get()), nullptr);
+  EXPECT_EQ(context->instruments[0].sampleCount, 16);
+  EXPECT_LT(stream_reads, 100);
 }
 
 struct HeaderCase {
@@ -409,6 +443,16 @@ TEST(XmLoad, HostileHeaderValuesAreRefusedOrClamped) {
          m.instruments[0].samples[0].sixteenBit = true;
          m.instruments[0].samples[0].lengthBytes = 0xFFFFFFFE;
        }, false, nullptr},
+      // Samples beyond 16 are never allocated, and their headers and data are passed over
+      // only as far as the file goes.
+      {"skipped sample of 4 GB", [](XmModule& m) {
+         m.instruments[0].samples.resize(17, XmSample::of({9}));
+         m.instruments[0].samples[16].lengthBytes = 0xFFFFFFFF;
+         m.instruments.push_back(one_sample_instrument(XmSample::of({4})));
+       }, true, [](const ModuleContext& c) {
+         EXPECT_EQ(c.instruments[0].samples[0]->data[1], 2 * 256);
+         EXPECT_EQ(c.instruments[1].sampleCount, 0);  // its header lies past the end
+       }},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,6 +464,38 @@ TEST(XmLoad, HostileHeaderValuesAreRefusedOrClamped) {
     EXPECT_EQ(module_invariant_failure(context.get()), nullptr) << module_invariant_failure(context.get());
     if (c.check) c.check(*context);
   }
+}
+
+// Files before version 1.04 keep instrument and sample headers first, patterns (with a one-byte
+// row count) next and all sample data last.
+TEST(XmLoad, OlderLayoutReadsInstrumentsBeforePatternsAndDataLast) {
+  XmModule module;
+  module.version = 0x0102;
+  module.orders = {0, 1, 2};
+  module.add_pattern(256);
+  module.add_pattern(1);
+  module.add_pattern(64);
+  module.set(0, 255, 3, {49, 2, 0x40, 0x0F, 0x03});
+  module.set(1, 0, 0, {97, 1, 0, 0, 0});
+  module.set(2, 63, 1, {12, 1, 0, 0, 0});
+  module.instruments.push_back(one_sample_instrument(XmSample::of({10, -20, 30}).loop(1, 1, 2)));
+  module.instruments.push_back(XmInstrument{});
+  module.instruments.push_back(one_sample_instrument(XmSample::of({-300, 400}, true)));
+  Loaded context = load_checked(module);
+  ASSERT_TRUE(context);
+  EXPECT_EQ(context->patterns[0].rows, 256);
+  EXPECT_EQ(context->patterns[1].rows, 1);
+  EXPECT_EQ(context->patterns[2].rows, 64);
+  EXPECT_EQ(cell(*context, 0, 255, 3).note, 49);
+  EXPECT_EQ(cell(*context, 0, 255, 3).param, 3);
+  EXPECT_EQ(cell(*context, 1, 0, 0).note, NOTE_KEY_OFF);
+  EXPECT_EQ(cell(*context, 2, 63, 1).note, 12);
+  const Sample& eight = *context->instruments[0].samples[0];
+  EXPECT_EQ(std::vector<int16_t>(eight.data, eight.data + 4), (std::vector<int16_t>{10 * 256, -20 * 256, 30 * 256, -20 * 256}));
+  EXPECT_EQ(context->instruments[1].sampleCount, 0);
+  const Sample& sixteen = *context->instruments[2].samples[0];
+  EXPECT_EQ(sixteen.data[0], -300);
+  EXPECT_EQ(sixteen.data[1], 400);
 }
 
 TEST(XmLoad, TruncatedModuleLoadsWithSilenceForWhatIsMissing) {

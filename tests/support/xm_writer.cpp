@@ -51,13 +51,19 @@ std::vector<uint8_t> pack_pattern(const XmPattern& pattern, int channels) {
   return out;
 }
 
+// The older layout's pattern header is 8 bytes: the rows are one byte, the count minus one.
 void write_patterns(ByteSink& sink, const XmModule& module) {
+  const bool older = module.older_layout();
   for (const XmPattern& pattern : module.patterns) {
     const std::vector<uint8_t> data =
         pattern.rawData ? *pattern.rawData : pack_pattern(pattern, module.channels);
-    sink.u32(9);
+    sink.u32(older ? 8 : 9);
     sink.u8(0);
-    sink.u16(pattern.rows);
+    if (older) {
+      sink.u8(static_cast<uint8_t>(pattern.rows - 1));
+    } else {
+      sink.u16(pattern.rows);
+    }
     sink.u16(pattern.packedSize.value_or(static_cast<uint16_t>(data.size())));
     sink.append(data);
   }
@@ -98,7 +104,9 @@ void write_sample_header(ByteSink& sink, const XmSample& sample) {
   sink.text("sample", 22);
 }
 
-void write_instrument(ByteSink& sink, const XmInstrument& instrument) {
+// The instrument header and its sample headers; the sample data is written apart, as the
+// older layout puts it after the patterns.
+void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
   const size_t start = sink.bytes.size();
   const bool hasSamples = !instrument.samples.empty();
   const uint32_t headerSize = instrument.headerSize.value_or(hasSamples ? 263 : 29);
@@ -127,6 +135,9 @@ void write_instrument(ByteSink& sink, const XmInstrument& instrument) {
   const size_t written = sink.bytes.size() - start;
   if (written < headerSize && headerSize < (1u << 16)) sink.zeros(headerSize - written);
   for (const XmSample& sample : instrument.samples) write_sample_header(sink, sample);
+}
+
+void write_sample_data(ByteSink& sink, const XmInstrument& instrument) {
   for (const XmSample& sample : instrument.samples) sink.append(encode_sample(sample));
 }
 
@@ -193,7 +204,7 @@ std::vector<uint8_t> xm_bytes(const XmModule& module) {
   sink.text("test module", 20);
   sink.u8(0x1A);
   sink.text("xm_writer", 20);
-  sink.u16(0x0104);
+  sink.u16(module.version);
   const uint32_t headerSize = module.headerSize.value_or(276);
   sink.u32(headerSize);
   sink.u16(module.songLength.value_or(static_cast<uint16_t>(module.orders.size())));
@@ -210,8 +221,17 @@ std::vector<uint8_t> xm_bytes(const XmModule& module) {
   const size_t headerEnd = 60 + size_t{headerSize};
   if (sink.bytes.size() < headerEnd && headerSize < (1u << 16)) sink.zeros(headerEnd - sink.bytes.size());
   if (sink.bytes.size() > headerEnd) sink.bytes.resize(headerEnd);
-  write_patterns(sink, module);
-  for (const XmInstrument& instrument : module.instruments) write_instrument(sink, instrument);
+  if (module.older_layout()) {
+    for (const XmInstrument& instrument : module.instruments) write_instrument_headers(sink, instrument);
+    write_patterns(sink, module);
+    for (const XmInstrument& instrument : module.instruments) write_sample_data(sink, instrument);
+  } else {
+    write_patterns(sink, module);
+    for (const XmInstrument& instrument : module.instruments) {
+      write_instrument_headers(sink, instrument);
+      write_sample_data(sink, instrument);
+    }
+  }
   return std::move(sink.bytes);
 }
 

@@ -72,6 +72,9 @@ struct XmInstrument {
 };
 
 struct XmModule {
+  // Below 0x0104 the file takes the older layout: instrument and sample headers first, then
+  // patterns with an 8-bit row count (1..256 rows), then all sample data.
+  uint16_t version = 0x0104;
   uint16_t channels = 4;
   std::vector<uint8_t> orders{0};
   uint16_t restart = 0;
@@ -84,6 +87,7 @@ struct XmModule {
   std::optional<uint32_t> headerSize;  // default 276 (through the order table)
   std::optional<uint16_t> songLength, patternCount, instrumentCount;
 
+  bool older_layout() const { return version < 0x0104; }
   XmPattern& add_pattern(uint16_t rows = 64);
   // Sets one cell of pattern p (which must exist) for this module's channel count.
   void set(int pattern, int row, int channel, XmCell cell);
