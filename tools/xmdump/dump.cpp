@@ -83,7 +83,7 @@ void print_instrument(const Instrument& instrument, int index, std::FILE* out) {
   for (int j = 0; j < instrument.sampleCount; ++j) print_sample(*instrument.samples[j], j, out);
 }
 
-int run_dump(const ModuleContext& m, const std::string& path, std::FILE* out) {
+int run_dump(ModuleContext& m, const std::string& path, std::FILE* out) {
   print_header(m, path, out);
   print_orders(m, out);
   for (int p = 0; p < m.patternCount; ++p) print_pattern(m, p, out);

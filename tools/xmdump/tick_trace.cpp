@@ -14,18 +14,15 @@ namespace {
 
 constexpr int64_t kMostFrames = int64_t{10} * 60 * SEQUENCER_OUTPUT_RATE;
 
-int run_ticks(const ModuleContext& loaded, const std::string&, std::FILE* out) {
-  // The tool loads the context for this one run and frees it afterwards; playing it is what
-  // this mode is for.
-  auto* context = const_cast<ModuleContext*>(&loaded);
-  reset_playing_state(context, 0);
+int run_ticks(ModuleContext& context, const std::string&, std::FILE* out) {
+  reset_playing_state(&context, 0);
   std::vector<char> text(TICK_TRACE_CAPACITY);
   int32_t lastOrder = 0;
-  for (int64_t frames = 0; frames < kMostFrames; frames += context->framesPerTick) {
-    const bool rowTick = context->tick == 0;
-    const size_t length = trace_tick(context, text);
-    if (rowTick && context->orderPosition < lastOrder) break;
-    lastOrder = context->orderPosition;
+  for (int64_t frames = 0; frames < kMostFrames; frames += context.framesPerTick) {
+    const bool rowTick = context.tick == 0;
+    const size_t length = trace_tick(&context, text);
+    if (rowTick && context.orderPosition < lastOrder) break;
+    lastOrder = context.orderPosition;
     std::fwrite(text.data(), 1, length, out);
   }
   return 0;

@@ -14,8 +14,9 @@
 struct XmdumpMode {
   const char* name;   // the option is --<name>
   const char* help;   // one line for --help
-  // Prints to out; returns the process exit code.
-  int (*run)(const ModuleContext& context, const std::string& path, std::FILE* out);
+  // Prints to out; returns the process exit code. The context is the tool's own, loaded for
+  // this one run: a mode may play it (the position and voice state change).
+  int (*run)(ModuleContext& context, const std::string& path, std::FILE* out);
 };
 
 // Define one at namespace scope in a mode's file: static XmdumpModeRegistration r{mode};
