@@ -39,48 +39,56 @@ struct SurfaceLock {
 
 enum class ScreenOwnership : std::uint8_t { shared_window, exclusive_full_screen };
 
+// display_open, first of all: the device object. Null when there is no display to present on.
 PlatformPresenter* presenter_create();
+// display_close, after the surfaces and the clipper.
 void presenter_release(PlatformPresenter* presenter);
 
+// display_open, right after the window exists; display_close hands the screen back (shared).
 // Who owns the screen: the window alone, full-screen, or everyone (windowed).
 int presenter_set_ownership(PlatformPresenter* presenter, PlatformWindow* window, ScreenOwnership mode);
 
-// Full-screen: switch the screen to width x height at the given bit depth.
+// display_open, full-screen, trying 32, 24 and 16 bits: switch the screen to width x height.
 int presenter_set_display_mode(PlatformPresenter* presenter, std::int32_t width, std::int32_t height,
                                std::int32_t bits);
+// display_close: the desktop's own mode again (harmless when none was set).
 void presenter_restore_display_mode(PlatformPresenter* presenter);
 
-// The screen's own surface. back_buffers 1 or 2 asks for a flipping chain (full-screen only);
+// display_open. The screen's own surface. back_buffers 1 or 2 asks for a flipping chain (full-screen only);
 // 0 asks for a plain primary surface without one.
 PlatformSurface* presenter_create_primary(PlatformPresenter* presenter, int back_buffers);
 
-// A surface in the screen's format that lives off the screen (the windowed drawing surface).
+// display_open, windowed: a surface in the screen's format that lives off the screen, the one
+// the display draws in.
 PlatformSurface* presenter_create_offscreen(PlatformPresenter* presenter, std::int32_t width, std::int32_t height);
 
+// display_open, windowed: a clipper tied to the window, set on the primary surface.
 PlatformClipper* presenter_create_clipper(PlatformPresenter* presenter);
 int clipper_set_window(PlatformClipper* clipper, PlatformWindow* window);
 int surface_set_clipper(PlatformSurface* surface, PlatformClipper* clipper);
 void clipper_release(PlatformClipper* clipper);
 
-// The first back buffer of a primary surface's flipping chain; null when it has none. It is
+// display_open, full-screen: the first back buffer of a primary surface's flipping chain; null when it has none. It is
 // owned by the primary surface and released with it.
 PlatformSurface* surface_back_buffer(PlatformSurface* primary);
 
+// display_open: the format the converter is chosen for.
 int surface_pixel_format(PlatformSurface* surface, PixelFormat* format);
 
-// Re-creates the surface's memory if the system took it away; harmless otherwise.
+// display_update, before every lock. Re-creates the surface's memory if the system took it away; harmless otherwise.
 void surface_restore(PlatformSurface* surface);
 
-// Locks the whole surface, waiting while it is busy. Every successful lock is followed by one unlock.
+// display_update. Locks the whole surface, waiting while it is busy. Every successful lock is followed by one unlock.
 int surface_lock(PlatformSurface* surface, SurfaceLock* lock);
 void surface_unlock(PlatformSurface* surface);
 
-// Full-screen: shows the back buffer, waiting until the flip is accepted.
+// display_update, full-screen: shows the back buffer, waiting until the flip is accepted.
 int surface_flip(PlatformSurface* primary);
 
-// Windowed: copies the rectangle (0, 0, width, height) of source onto the window's whole
+// display_update and the repaint, windowed: copies the rectangle (0, 0, width, height) of source onto the window's whole
 // client area through the primary surface, scaled, clipped by the primary's clipper.
 int surface_blit_to_window(PlatformSurface* primary, PlatformSurface* source, std::int32_t width,
                            std::int32_t height, PlatformWindow* window);
 
+// display_close (and a failed open): frees a surface made by presenter_create_*.
 void surface_release(PlatformSurface* surface);
