@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real game on the SDL2 back-end under a virtual X server: it must open its window, show
-# the background (pixel (x, y) has the colour y * 256 + x), and end with code 0 on SIGTERM.
+# the background (pixel (x, y) has the colour y * 256 + x), zoom with Ctrl+2 and Ctrl+1, switch
+# to full-screen and back with End, and end with code 0 on SIGTERM.
 # Usage: xvfb_smoke.sh <path to quorrbal> [screenshot.png]
 set -u
 game=$1
@@ -34,7 +35,9 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 
 sleep 1  # let a few frames through
 import -window root "$shot" || fail "no screenshot"
-for point in "0 0" "255 0" "0 255" "100 37" "255 255"; do
+# Corners and an edge that the game leaves to the background (the board, hints, button and
+# scope sit elsewhere).
+for point in "255 0" "255 255" "250 128" "128 255"; do
   set -- $point
   expected=$(printf 'srgb(0,%d,%d)' "$2" "$1")  # green = y, blue = x
   got=$(convert "$shot" -format "%[pixel:p{$((X + $1)),$((Y + $2))}]" info:)
@@ -44,6 +47,25 @@ for point in "0 0" "255 0" "0 255" "100 37" "255 255"; do
   [ "$got_hex" = "$want_hex" ] || fail "pixel ($1, $2) is $got ($got_hex), wanted $expected ($want_hex)"
 done
 
+# The zoom commands and the End key, judged by the window's geometry.
+xdotool windowfocus --sync "$window" 2>/dev/null
+expect_geometry() {  # <keys> <width> <height>
+  xdotool key "$1"
+  for _ in $(seq 50); do
+    current=$(xdotool search --name '^\[Quorrbal\]$' | tail -n1)
+    [ -n "$current" ] && eval "$(xdotool getwindowgeometry --shell "$current")" &&
+      [ "$WIDTH" = "$2" ] && [ "$HEIGHT" = "$3" ] && return 0
+    sleep 0.1
+  done
+  fail "after $1 the window is ${WIDTH}x${HEIGHT}, not $2x$3"
+}
+expect_geometry ctrl+2 512 512
+expect_geometry ctrl+1 256 256
+expect_geometry End 1024 768  # full-screen: the 640 x 480 picture scaled to the whole screen
+window=$(xdotool search --name '^\[Quorrbal\]$' | tail -n1)
+xdotool windowfocus --sync "$window" 2>/dev/null
+expect_geometry End 256 256
+
 kill -TERM "$game_pid"
 for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$game_pid"
@@ -51,4 +73,4 @@ code=$?
 game_pid=
 [ "$code" = 0 ] || fail "exit code $code after SIGTERM"
 rm -rf "$workdir"
-echo "the game opened its window, showed the background and ended with code 0"
+echo "the game opened its window, showed the background, zoomed, went full-screen and back, and ended with code 0"
