@@ -1,5 +1,6 @@
 // The SDL2 back-end's key map: SDL scancodes to the Windows virtual-key codes that the
 // display's hooks report. Letters, digits and function keys are ranges; the rest is a table.
+// A pure lookup; main thread (event translation).
 #include <array>
 
 #include "platform/sdl2/sdl2_state.h"

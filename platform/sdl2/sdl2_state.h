@@ -9,11 +9,34 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <deque>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "platform/window.h"
+
+// The few events the back-end makes itself between two polls (one SDL event gives at most two),
+// in a fixed ring so that pumping never allocates. When full, the oldest is dropped.
+class PendingEvents {
+ public:
+  bool empty() const { return count_ == 0; }
+  void push_back(const PlatformEvent& event) {
+    if (count_ == events_.size()) pop_front();
+    events_[(first_ + count_) % events_.size()] = event;
+    ++count_;
+  }
+  PlatformEvent pop_front() {
+    const PlatformEvent event = events_[first_];
+    first_ = (first_ + 1) % events_.size();
+    --count_;
+    return event;
+  }
+
+ private:
+  std::array<PlatformEvent, 16> events_{};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
 
 struct PlatformWindow {
   SDL_Window* window = nullptr;
@@ -29,7 +52,7 @@ struct PlatformWindow {
   std::vector<std::int32_t> menu_commands;
   bool accepts_drops = false;
   bool drop_taken = false;  // the first file of the current drop has been passed on
-  std::deque<PlatformEvent> pending;  // events made by the back-end itself
+  PendingEvents pending;
   std::string drop_path;
 };
 

@@ -202,8 +202,7 @@ int platform_window_next_event(PlatformWindow* window, PlatformEvent* event) {
   SDL_Event sdl_event;
   while (window->pending.empty() && SDL_PollEvent(&sdl_event)) translate(window, sdl_event);
   if (window->pending.empty()) return 0;
-  *event = window->pending.front();
-  window->pending.pop_front();
+  *event = window->pending.pop_front();
   if (event->kind == EventKind::drop) event->path = window->drop_path.c_str();
   return 1;
 }
