@@ -2,9 +2,9 @@
 //
 // Two layouts are read, told apart by the version word at offset 58. From version 1.04 on the
 // patterns follow the module header, and each instrument carries its sample headers and then
-// its sample data. Older files (1.02 and 1.03, from the first trackers) keep every instrument
-// with its sample headers first, then the patterns with a shorter header (an 8-bit count of
-// rows minus one), then the sample data of all instruments in order.
+// its sample data. Files of earlier versions (1.02 is the one met in real songs) keep every
+// instrument with its sample headers first, then the patterns with a shorter header (one byte
+// holding the row count minus one), then the sample data of all instruments in order.
 //
 // Trust model: the module is hostile. Every count, size and index from the file is checked
 // against the format's limits and the tables it lands in before it is used; every allocation
