@@ -74,6 +74,7 @@ void BM_LoadHostileSmallFile(benchmark::State& state) {
   std::vector<uint8_t> file(1024, 0);
   std::memcpy(file.data(), "Extended Module: ", 17);
   auto put16 = [&](size_t at, uint16_t v) { file[at] = uint8_t(v); file[at + 1] = uint8_t(v >> 8); };
+  put16(58, 0x0104);  // the current layout: patterns first
   file[60] = 20;  // header size 20: the patterns start inside the order table
   put16(64, 256);  // song length
   put16(68, 32);   // channels

@@ -1,5 +1,6 @@
-// The SDL2 back-end's clock and system services: SDL's tick count and delay, its message box,
-// screen-saver switch and URL opener, and the process exit. Main thread, except the clock.
+// The SDL2 back-end's clock and system services: the system's millisecond count, SDL's delay,
+// its message box, screen-saver switch and URL opener, and the process exit. Main thread,
+// except the clock.
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,7 +25,13 @@ bool sdl2_video_ready() {
   return true;
 }
 
-std::uint32_t platform_tick_count() { return SDL_GetTicks(); }
+// Milliseconds of the system's monotonic clock, which counts from boot, not from SDL's start:
+// the game seeds its random generator from two readings, so a count that starts near 0 at every
+// launch would give every launch the same first puzzle.
+std::uint32_t platform_tick_count() {
+  static const Uint64 counts_per_ms = SDL_max(SDL_GetPerformanceFrequency() / 1000, Uint64{1});
+  return static_cast<std::uint32_t>(SDL_GetPerformanceCounter() / counts_per_ms);
+}
 
 void platform_sleep(std::uint32_t ms) { SDL_Delay(ms); }
 

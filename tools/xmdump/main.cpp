@@ -23,6 +23,7 @@ void print_help(std::FILE* out) {
                "Modes:\n");
   for (const XmdumpMode* mode : modes()) std::fprintf(out, "  --%-10s %s\n", mode->name, mode->help);
   std::fprintf(out, "  --%-10s %s\n", "help", "this text");
+  std::fprintf(out, "Exit status: 0 printed, 1 not a loadable XM module, 2 usage, 3 loaded but broke an invariant.\n");
 }
 
 const XmdumpMode* find_mode(const char* name) {
@@ -72,10 +73,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmdump: %s is not a loadable XM module\n", path);
     return 1;
   }
-  if (const char* failure = module_invariant_failure(context)) {
-    std::fprintf(stderr, "xmdump: loaded module breaks an invariant: %s\n", failure);
-  }
+  const char* failure = module_invariant_failure(context);
+  if (failure) std::fprintf(stderr, "xmdump: loaded module breaks an invariant: %s\n", failure);
   const int code = mode->run(*context, path, stdout);
   module_context_free(context);
-  return code;
+  return failure ? 3 : code;
 }
