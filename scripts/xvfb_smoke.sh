@@ -7,25 +7,19 @@ set -u
 game=$1
 shot=${2:-$(mktemp --suffix=.png)}
 
-display_number=$((90 + RANDOM % 400))
-while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-export DISPLAY=":${display_number}"
-
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+. "$(dirname "$0")/xvfb_session.sh"
 game_pid=
 cleanup() {
   [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
+  xvfb_stop
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xvfb_start 1024x768 || exit 1
 
 workdir=$(mktemp -d)
-(cd "$workdir" && SDL_AUDIODRIVER=dummy exec "$game") &
+(cd "$workdir" && exec "$game") &
 game_pid=$!
 
 window=$(timeout 20 xdotool search --sync --name '^\[Quorrbal\]$' | head -n1)

@@ -11,24 +11,14 @@ for tool in Xvfb xdotool import convert; do
 done
 
 work=$(mktemp -d)
-display_number=
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display_number=$n; break; fi
-done
-[ -n "$display_number" ] || { echo "no free X display number"; exit 1; }
-
-xvfb_pid=
+. "$(dirname "$0")/../scripts/xvfb_session.sh"
 game_pid=
 cleanup() {
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-Xvfb ":$display_number" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_number" SDL_AUDIODRIVER=dummy
 
 fail() {
   echo "FAILED: $*"
@@ -45,7 +35,7 @@ wait_for() {  # wait_for <tries of 0.2 s> <command...>
   return 1
 }
 
-wait_for 50 xdotool getmouselocation || fail "the X server did not start"
+xvfb_start 800x600 || fail "the X server did not start"
 (cd "$work" && exec "$game" >"$work/game.log" 2>&1) &
 game_pid=$!
 wait_for 100 xdotool search --name '^\[Quorrbal\]$' || fail "no game window: $(cat "$work/game.log")"
