@@ -1,17 +1,22 @@
 # Small helpers shared by the folder CMakeLists files.
 
+# quorrbal_folder_sources(<out-var> <name>): every .cpp directly in the calling folder; a
+# folder whose code has not landed yet gets an empty file, so its target still builds.
+function(quorrbal_folder_sources out name)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    set(sources "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${sources}" "// ${name} has no code yet.\n")
+  endif()
+  set(${out} "${sources}" PARENT_SCOPE)
+endfunction()
+
 # quorrbal_library(<name> [DEPS <targets>...])
 # A static library from every .cpp directly in the calling folder. Includes are
 # written from the project root ("draw/frame.h"), so the root is the include path.
 function(quorrbal_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  if(NOT sources)
-    # A folder whose code has not landed yet still gives a linkable target.
-    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
-    file(WRITE "${stub}" "// ${name} has no code yet.\n")
-    set(sources "${stub}")
-  endif()
+  quorrbal_folder_sources(sources ${name})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   if(ARG_DEPS)
@@ -42,11 +47,7 @@ endfunction()
 # folder's .cpp files, so that an executable picks its back-end just by linking it.
 function(quorrbal_backend name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  if(NOT sources)
-    set(sources "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
-    file(WRITE "${sources}" "// ${name} has no code yet.\n")
-  endif()
+  quorrbal_folder_sources(sources ${name})
   add_library(${name} OBJECT ${sources})
   target_link_libraries(${name} PUBLIC platform ${ARG_DEPS})
 endfunction()

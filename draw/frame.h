@@ -24,6 +24,18 @@ extern std::uint32_t* framebuffer_last_pixel;  // pixel number width x height - 
 // The millisecond tick count taken at the start of the current frame; game timers compare with it.
 extern std::uint32_t frame_time;
 
+// The pixels drawing may write now: offsets 0 .. count - 1 from pixels, width pixels per row,
+// never beyond the last pixel nor the buffer's capacity.
+struct FrameTarget {
+  std::uint32_t* pixels = nullptr;
+  std::int64_t width = 0;
+  std::int64_t count = 0;
+};
+
+// Fills target from the framebuffer variables; false (nothing may be drawn) before start-up
+// has allocated the pixels or when the size is empty.
+bool current_frame_target(FrameTarget& target);
+
 // Re-derives the last-pixel limit from the width and height. The display calls it after every open.
 void refresh_framebuffer_geometry();
 

@@ -104,23 +104,6 @@ const std::uint32_t* words_of(const RunImage* image) {
   return reinterpret_cast<const std::uint32_t*>(image);
 }
 
-// The framebuffer as the blits see it: pixel offsets 0 .. count - 1, width per row.
-struct Target {
-  std::uint32_t* pixels = nullptr;
-  std::int64_t count = 0;
-  std::int64_t width = 0;
-};
-
-bool current_target(Target& target) {
-  if (framebuffer_pixels == nullptr || framebuffer_last_pixel == nullptr || framebuffer_width <= 0)
-    return false;
-  target.pixels = framebuffer_pixels;
-  target.count = std::min<std::int64_t>(framebuffer_last_pixel - framebuffer_pixels + 1,
-                                        static_cast<std::int64_t>(kFramebufferCapacityPixels));
-  target.width = framebuffer_width;
-  return target.count > 0;
-}
-
 // The offset of an arbitrary destination pointer from the first pixel, computed on the
 // addresses so that a pointer outside the buffer is no undefined comparison.
 std::int64_t offset_of(const std::uint32_t* destination) {
@@ -146,7 +129,7 @@ const std::uint32_t* for_each_run(const std::uint32_t* row, Put&& put) {
 }
 
 // Copies colours[0 .. length) to the offsets at .. at + length - 1, keeping to [lo, hi).
-void copy_clamped(const Target& target, std::int64_t at, const std::uint32_t* colours,
+void copy_clamped(const FrameTarget& target, std::int64_t at, const std::uint32_t* colours,
                   std::int64_t length, std::int64_t lo, std::int64_t hi) {
   const std::int64_t begin = std::max(at, lo);
   const std::int64_t end = std::min(at + length, hi);
@@ -159,7 +142,7 @@ void copy_clamped(const Target& target, std::int64_t at, const std::uint32_t* co
 // pixels start x further on. Rows whose left edge lies before the first pixel are skipped,
 // drawing stops at the first row whose left edge lies past the last pixel, and no pixel
 // outside the frame is written; with clip_to_row, none outside its own row either.
-void copy_rows(const RunImage* image, const Target& target, std::int64_t first_left, std::int64_t x,
+void copy_rows(const RunImage* image, const FrameTarget& target, std::int64_t first_left, std::int64_t x,
                bool clip_to_row) {
   const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
   const int rows = image_height(image);
@@ -175,7 +158,7 @@ void copy_rows(const RunImage* image, const Target& target, std::int64_t first_l
 }
 
 // Writes each colour twice side by side from offset at, keeping to [lo, hi).
-void double_clamped(const Target& target, std::int64_t at, const std::uint32_t* colours,
+void double_clamped(const FrameTarget& target, std::int64_t at, const std::uint32_t* colours,
                     std::int64_t length, std::int64_t lo, std::int64_t hi) {
   for (std::int64_t i = 0; i < 2 * length; ++i) {
     const std::int64_t to = at + i;
@@ -214,14 +197,14 @@ std::span<const std::uint32_t> run_image_words(const RunImage* image) {
 }
 
 void blit_rows(const RunImage* image, std::uint32_t* destination) {
-  Target target;
-  if (image == nullptr || !current_target(target)) return;
+  FrameTarget target;
+  if (image == nullptr || !current_frame_target(target)) return;
   copy_rows(image, target, offset_of(destination), 0, false);
 }
 
 void draw_image(const RunImage* image, int x, int y) {
-  Target target;
-  if (image == nullptr || !current_target(target)) return;
+  FrameTarget target;
+  if (image == nullptr || !current_frame_target(target)) return;
   const std::int64_t w = image_width(image);
   if (x < -w || x > target.width) return;
   if (x < 0 && x + w >= target.width) return;  // cut at both edges: not drawn
@@ -229,8 +212,8 @@ void draw_image(const RunImage* image, int x, int y) {
 }
 
 void blit_rows_2x(const RunImage* image, std::uint32_t* destination) {
-  Target target;
-  if (image == nullptr || !current_target(target)) return;
+  FrameTarget target;
+  if (image == nullptr || !current_frame_target(target)) return;
   const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
   const std::int64_t origin = offset_of(destination);
   const int rows = image_height(image);
@@ -247,8 +230,8 @@ void blit_rows_2x(const RunImage* image, std::uint32_t* destination) {
 }
 
 void draw_image_2x(const RunImage* image, int x, int y) {
-  Target target;
-  if (image == nullptr || !current_target(target)) return;
+  FrameTarget target;
+  if (image == nullptr || !current_frame_target(target)) return;
   const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
   const int rows = image_height(image);
   for (int j = 0; j < rows; ++j) {

@@ -12,20 +12,8 @@ std::uint32_t g_dash_phase = 0;
 std::uint32_t g_dash_last_move = 0;
 
 // The framebuffer as rows and columns; every write goes through put().
-struct Canvas {
-  std::uint32_t* pixels = nullptr;
-  std::int64_t width = 0;
-  std::int64_t count = 0;
-
-  bool open() {
-    if (framebuffer_pixels == nullptr || framebuffer_last_pixel == nullptr || framebuffer_width <= 0)
-      return false;
-    pixels = framebuffer_pixels;
-    width = framebuffer_width;
-    count = std::min<std::int64_t>(framebuffer_last_pixel - framebuffer_pixels + 1,
-                                   static_cast<std::int64_t>(kFramebufferCapacityPixels));
-    return count > 0;
-  }
+struct Canvas : FrameTarget {
+  bool open() { return current_frame_target(*this); }
 
   void put(std::int64_t x, std::int64_t y, std::uint32_t colour) const {
     if (x < 0 || x >= width || y < 0) return;
