@@ -1,5 +1,16 @@
 # Small helpers shared by the folder CMakeLists files.
 
+# quorrbal_layer_folders(<out-var>): the subsystem folders of layers.txt, bottom layer first.
+function(quorrbal_layer_folders out)
+  file(STRINGS "${PROJECT_SOURCE_DIR}/layers.txt" lines REGEX "^[a-z]")
+  set(folders "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "[ \t]+" ";" names "${line}")
+    list(APPEND folders ${names})
+  endforeach()
+  set(${out} "${folders}" PARENT_SCOPE)
+endfunction()
+
 # quorrbal_folder_sources(<out-var> <name>): every .cpp directly in the calling folder; a
 # folder whose code has not landed yet gets an empty file, so its target still builds.
 function(quorrbal_folder_sources out name)

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "draw/frame.h"
-#include "draw/registry.h"
+#include "base/registry.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
-// Bitmap-font text and the shared text buffer (see text.h). Owns the current font and the
-// buffer. Main thread only.
+// Bitmap-font text (see text.h). Owns the current font. Main thread only.
 #include "draw/text.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "draw/frame.h"
@@ -11,7 +9,6 @@
 namespace {
 
 const Font* g_font = nullptr;
-std::array<char, kTextBufferSize> g_text_buffer{};
 
 int glyph_advance(const Font& font) { return image_width(font[0]); }
 int glyph_height(const Font& font) { return image_height(font[0]); }
@@ -64,27 +61,5 @@ void print_text(int x, int y, const char* format, ...) {
                                                     static_cast<std::int64_t>(length)) >> 1);
     if (y < 0) y = (framebuffer_height - glyph_height(*g_font)) >> 1;
   }
-  draw_text(g_text_buffer.data(), x, y, false, g_font, kFontFirstCharacter, 0);
-}
-
-std::span<char, kTextBufferSize> text_buffer() { return g_text_buffer; }
-
-std::size_t format_text_v(std::span<char> out, const char* format, std::va_list args) {
-  if (out.empty()) return 0;
-  out[0] = '\0';
-  if (format == nullptr) return 0;
-  const int wanted = std::vsnprintf(out.data(), out.size(), format, args);
-  if (wanted < 0) {
-    out[0] = '\0';
-    return 0;
-  }
-  return std::min(static_cast<std::size_t>(wanted), out.size() - 1);
-}
-
-std::size_t format_text(std::span<char> out, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  const std::size_t length = format_text_v(out, format, args);
-  va_end(args);
-  return length;
+  draw_text(text_buffer().data(), x, y, false, g_font, kFontFirstCharacter, 0);
 }

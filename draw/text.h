@@ -1,24 +1,20 @@
-// Bitmap-font text and the shared 256-character text buffer.
+// Bitmap-font text.
 //
 // A font is 91 run images, the glyphs of the characters 32 (space) to 122 ("z") in code
 // order, all of one size: the first glyph's width is the advance, its height the line
-// height. Owns the current font (none at program start) and the text buffer, which the
-// debug log's formatted write shares: a formatted text is cut to 255 characters and must
-// not be kept across another formatted write. Main thread only.
+// height. Owns the current font (none at program start). Formatted text goes through the
+// shared text buffer of base/text_buffer.h. Main thread only.
 #pragma once
 
 #include <array>
-#include <cstdarg>
-#include <cstddef>
-#include <span>
+
+#include "base/text_buffer.h"
 
 #include "draw/image.h"
 
 inline constexpr int kFontFirstCharacter = 32;
 inline constexpr int kFontGlyphCount = 91;  // 32 .. 122
 using Font = std::array<const RunImage*, kFontGlyphCount>;
-
-inline constexpr std::size_t kTextBufferSize = 256;
 
 // The current font of print_text. Start-up selects font 0; the board switches fonts for
 // the hint rows and puts the previous one back.
@@ -35,15 +31,5 @@ void draw_text(const char* text, int x, int y, bool align_right, const Font* fon
 // Formats like printf into the text buffer and draws it with the current font (nothing at
 // all without one). x < 0 centres the text horizontally, y < 0 vertically; the centring
 // counts trailing spaces. Used for the loading frame and the board's hint rows.
-void print_text(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+[[gnu::format(printf, 3, 4)]] void print_text(int x, int y, const char* format, ...);
 
-// The shared text buffer (print_text and the debug log's formatted write).
-std::span<char, kTextBufferSize> text_buffer();
-
-// Formats like vsnprintf into out, always zero-terminated and cut to out.size() - 1
-// characters; returns the number of characters written (0 for an empty out or a null
-// format). The debug log formats into text_buffer() with it.
-std::size_t format_text_v(std::span<char> out, const char* format, std::va_list args)
-    __attribute__((format(printf, 2, 0)));
-std::size_t format_text(std::span<char> out, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/load_file.h"
-#include "draw/registry.h"
+#include "base/load_file.h"
+#include "base/registry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The allocation registry (see registry.h): a fixed array of block addresses per registry,
-// and the global one made on first use. Main thread only.
-#include "draw/registry.h"
+// and the global one made on first use. Owns the global registry. Main thread only.
+#include "base/registry.h"
 
 #include <cstdlib>
 #include <new>
@@ -15,13 +15,16 @@ namespace {
 
 constexpr std::size_t kGlobalRegistryEntries = 1024;
 
-AllocationRegistry* g_global = nullptr;
-RegistryReleaseFunction g_release = std::free;
+struct RegistryState {
+  AllocationRegistry* global = nullptr;  // made on first use
+  RegistryReleaseFunction release = std::free;
+};
+RegistryState registry_state;
 
 AllocationRegistry* resolve(AllocationRegistry* registry) {
   if (registry != nullptr) return registry;
-  if (g_global == nullptr) g_global = registry_new(kGlobalRegistryEntries);
-  return g_global;
+  if (registry_state.global == nullptr) registry_state.global = registry_new(kGlobalRegistryEntries);
+  return registry_state.global;
 }
 
 }  // namespace
@@ -64,17 +67,17 @@ void registry_free(void* block, AllocationRegistry* registry) {
       break;
     }
   }
-  g_release(block);
+  registry_state.release(block);
 }
 
 void registry_free_all(AllocationRegistry* registry) {
   if (registry == nullptr) {
-    registry = g_global;
-    g_global = nullptr;
+    registry = registry_state.global;
+    registry_state.global = nullptr;
   }
   if (registry == nullptr) return;
-  for (std::size_t i = registry->count; i-- > 0;) g_release(registry->blocks[i]);
-  g_release(registry->blocks);
+  for (std::size_t i = registry->count; i-- > 0;) registry_state.release(registry->blocks[i]);
+  registry_state.release(registry->blocks);
   delete registry;
 }
 
@@ -83,5 +86,5 @@ std::size_t registry_count(const AllocationRegistry* registry) {
 }
 
 void registry_set_release_function(RegistryReleaseFunction release) {
-  g_release = release != nullptr ? release : std::free;
+  registry_state.release = release != nullptr ? release : std::free;
 }

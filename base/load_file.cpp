@@ -1,10 +1,10 @@
 // Whole-file loading (see load_file.h). The length comes from the file itself, so a file
 // that changes while it is read gives a short read, which fails cleanly. Main thread only.
-#include "draw/load_file.h"
+#include "base/load_file.h"
 
 #include <memory>
 
-#include "draw/registry.h"
+#include "base/registry.h"
 
 namespace {
 struct FileCloser {
