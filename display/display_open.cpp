@@ -30,13 +30,13 @@ void store_title(const char* title) {
 
 WindowDesc window_desc(WindowStyle style, const WindowRect& outer) {
   static WindowIcon icon;
-  icon = {g_display.icon_pixels, g_display.icon_transparent_key};
+  icon = {g_display.iconPixels, g_display.iconTransparentKey};
   WindowDesc desc;
   desc.title = g_display.title != nullptr ? g_display.title : "";
   desc.style = style;
   desc.outer = outer;
   desc.show = style == WindowStyle::overlapped;
-  desc.arrow_cursor = style == WindowStyle::overlapped;
+  desc.arrowCursor = style == WindowStyle::overlapped;
   desc.icon = icon.pixels != nullptr ? &icon : nullptr;
   desc.handler = display_window_procedure;
   return desc;
@@ -77,8 +77,8 @@ bool open_windowed() {
   if (d.window == nullptr) return false;
   platform_window_add_menu_command(d.window, kZoom1Command, "Zoom 1 x 1");
   platform_window_add_menu_command(d.window, kZoom2Command, "Zoom 2 x 2");
-  d.outer_width = frame.width;
-  d.outer_height = frame.height;
+  d.outerWidth = frame.width;
+  d.outerHeight = frame.height;
   if (!presenter_set_ownership(d.presenter, d.window, ScreenOwnership::shared_window)) return false;
   d.primary = presenter_create_primary(d.presenter, 0);
   if (d.primary == nullptr) return false;
@@ -93,7 +93,7 @@ bool open_windowed() {
 bool choose_converter() {
   PixelFormat format;
   if (!surface_pixel_format(g_display.primary, &format) || !format.rgb) return false;
-  g_display.converter = choose_pixel_converter(format.bits, format.red_mask, format.green_mask, format.blue_mask);
+  g_display.converter = choose_pixel_converter(format.bits, format.redMask, format.greenMask, format.blueMask);
   return g_display.converter != nullptr;
 }
 
@@ -124,8 +124,8 @@ bool fit_full_screen_size(std::int32_t* width, std::int32_t* height) {
 }
 
 void display_set_icon(const std::uint32_t* pixels, std::uint32_t transparent_key) {
-  g_display.icon_pixels = pixels;
-  g_display.icon_transparent_key = transparent_key;
+  g_display.iconPixels = pixels;
+  g_display.iconTransparentKey = transparent_key;
 }
 
 int display_open(const char* title, std::int32_t* width, std::int32_t* height) {
@@ -134,20 +134,20 @@ int display_open(const char* title, std::int32_t* width, std::int32_t* height) {
   if (width != nullptr && height != nullptr) {
     d.width = *width;
     d.height = *height;
-    d.width_pointer = width;
-    d.height_pointer = height;
+    d.widthPointer = width;
+    d.heightPointer = height;
   }
-  if (d.full_screen && d.width_pointer != nullptr && d.height_pointer != nullptr) {
-    if (!fit_full_screen_size(&d.width, &d.height)) d.full_screen = 0;
-    *d.width_pointer = d.width;
-    *d.height_pointer = d.height;
+  if (d.fullScreen && d.widthPointer != nullptr && d.heightPointer != nullptr) {
+    if (!fit_full_screen_size(&d.width, &d.height)) d.fullScreen = 0;
+    *d.widthPointer = d.width;
+    *d.heightPointer = d.height;
   }
   if (d.width <= 0 || d.height <= 0) return 0;
 
   display_release_all();  // an open display is re-made, not leaked
   d.presenter = presenter_create();
   if (d.presenter == nullptr) return fail_open();
-  const bool made = d.full_screen ? open_full_screen() : open_windowed();
+  const bool made = d.fullScreen ? open_full_screen() : open_windowed();
   if (!made || !choose_converter()) return fail_open();
 
   platform_screen_saver_enable(false);

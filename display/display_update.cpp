@@ -16,8 +16,8 @@ void pace_frame() {
   do {
     platform_sleep(1);
     now = platform_tick_count();
-  } while (now - g_display.last_frame_time < kMinFrameMilliseconds);
-  g_display.last_frame_time = now;
+  } while (now - g_display.lastFrameTime < kMinFrameMilliseconds);
+  g_display.lastFrameTime = now;
 }
 
 void convert_frame(const std::uint32_t* framebuffer, const SurfaceLock& lock) {
@@ -33,17 +33,17 @@ void convert_frame(const std::uint32_t* framebuffer, const SurfaceLock& lock) {
 // Closes and re-opens in the other mode. 1 when the new mode is up.
 int switch_mode() {
   DisplayState& d = g_display;
-  if (!d.full_screen) {
-    d.saved_width = d.width;
-    d.saved_height = d.height;
+  if (!d.fullScreen) {
+    d.savedWidth = d.width;
+    d.savedHeight = d.height;
   } else {
-    d.width = d.saved_width;
-    d.height = d.saved_height;
-    if (d.width_pointer != nullptr) *d.width_pointer = d.width;
-    if (d.height_pointer != nullptr) *d.height_pointer = d.height;
+    d.width = d.savedWidth;
+    d.height = d.savedHeight;
+    if (d.widthPointer != nullptr) *d.widthPointer = d.width;
+    if (d.heightPointer != nullptr) *d.heightPointer = d.height;
   }
   display_close(0);
-  d.full_screen = !d.full_screen;
+  d.fullScreen = !d.fullScreen;
   return display_open(nullptr, nullptr, nullptr);
 }
 
@@ -52,17 +52,17 @@ int switch_mode() {
 int display_update(const std::uint32_t* framebuffer) {
   display_dispatch_pending();
   DisplayState& d = g_display;
-  if (d.full_screen && !d.app_active) return 1;
+  if (d.fullScreen && !d.appActive) return 1;
   if (d.drawing == nullptr || d.converter == nullptr || framebuffer == nullptr) return 0;
 
   surface_restore(d.primary);
-  if (!d.full_screen) surface_restore(d.offscreen);
+  if (!d.fullScreen) surface_restore(d.offscreen);
   SurfaceLock lock;
   if (!surface_lock(d.drawing, &lock)) return 0;
   convert_frame(framebuffer, lock);
   surface_unlock(d.drawing);
 
-  if (d.full_screen) {
+  if (d.fullScreen) {
     surface_flip(d.primary);
   } else {
     display_present_window();
@@ -104,11 +104,11 @@ void display_configure(const char* title, std::int32_t* height, std::int32_t* wi
   DisplayState& d = g_display;
   if (title != nullptr) d.title = title;
   if (height != nullptr) {
-    d.height_pointer = height;
+    d.heightPointer = height;
     d.height = *height;
   }
   if (width != nullptr) {
-    d.width_pointer = width;
+    d.widthPointer = width;
     d.width = *width;
   }
 }
@@ -118,4 +118,4 @@ void display_get_size(std::int32_t* width, std::int32_t* height) {
   if (height != nullptr) *height = g_display.height;
 }
 
-int display_is_full_screen() { return g_display.full_screen; }
+int display_is_full_screen() { return g_display.fullScreen; }

@@ -13,18 +13,18 @@ struct DisplayState {
   const char* title = nullptr;
   std::int32_t width = 0;  // the presentation size: the blit source and the rows of each update
   std::int32_t height = 0;
-  std::int32_t* width_pointer = nullptr;  // the caller's own size variables
-  std::int32_t* height_pointer = nullptr;
-  std::int32_t saved_width = 0;  // the windowed size, kept while full-screen is in force
-  std::int32_t saved_height = 0;
-  int full_screen = 0;
-  int app_active = 0;
+  std::int32_t* widthPointer = nullptr;  // the caller's own size variables
+  std::int32_t* heightPointer = nullptr;
+  std::int32_t savedWidth = 0;  // the windowed size, kept while full-screen is in force
+  std::int32_t savedHeight = 0;
+  int fullScreen = 0;
+  int appActive = 0;
 
   PlatformWindow* window = nullptr;
-  std::int32_t outer_width = 0;  // the window with its frame at zoom 1 (windowed)
-  std::int32_t outer_height = 0;
-  std::int32_t client_width = 0;  // from the latest size event
-  std::int32_t client_height = 0;
+  std::int32_t outerWidth = 0;  // the window with its frame at zoom 1 (windowed)
+  std::int32_t outerHeight = 0;
+  std::int32_t clientWidth = 0;  // from the latest size event
+  std::int32_t clientHeight = 0;
 
   PlatformPresenter* presenter = nullptr;
   PlatformSurface* primary = nullptr;
@@ -33,10 +33,10 @@ struct DisplayState {
   PlatformClipper* clipper = nullptr;
   PixelConverter converter = nullptr;
 
-  std::uint32_t last_frame_time = 0;
-  bool screen_saver_off = false;
-  const std::uint32_t* icon_pixels = nullptr;
-  std::uint32_t icon_transparent_key = 0;
+  std::uint32_t lastFrameTime = 0;
+  bool screenSaverOff = false;
+  const std::uint32_t* iconPixels = nullptr;
+  std::uint32_t iconTransparentKey = 0;
 };
 
 extern DisplayState g_display;

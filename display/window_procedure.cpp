@@ -60,8 +60,8 @@ void zoom(std::int32_t command) {
   std::int32_t screen_width = 0;
   std::int32_t screen_height = 0;
   platform_screen_size(&screen_width, &screen_height);
-  const std::int32_t width = g_display.outer_width * factor;
-  const std::int32_t height = g_display.outer_height * factor;
+  const std::int32_t width = g_display.outerWidth * factor;
+  const std::int32_t height = g_display.outerHeight * factor;
   platform_window_set_rect(g_display.window,
                            {(screen_width - width) >> 1, (screen_height - height) >> 1, width, height});
 }
@@ -80,7 +80,7 @@ bool windowed_step(const PlatformEvent& event) {
 }
 
 void full_screen_step(const PlatformEvent& event) {
-  if (event.kind == EventKind::activate_app) g_display.app_active = event.a != 0;
+  if (event.kind == EventKind::activate_app) g_display.appActive = event.a != 0;
   if (event.kind == EventKind::set_cursor && g_display.window != nullptr) platform_window_hide_cursor(g_display.window);
 }
 
@@ -88,9 +88,9 @@ void full_screen_step(const PlatformEvent& event) {
 // first size event) leaves the position as it was rather than divide by zero.
 void move_pointer(std::int32_t x, std::int32_t y) {
   const DisplayState& d = g_display;
-  if (d.client_width > 0 && d.client_height > 0) {
-    mouse_x = static_cast<std::int32_t>(std::int64_t{x} * d.width / d.client_width);
-    mouse_y = static_cast<std::int32_t>(std::int64_t{y} * d.height / d.client_height);
+  if (d.clientWidth > 0 && d.clientHeight > 0) {
+    mouse_x = static_cast<std::int32_t>(std::int64_t{x} * d.width / d.clientWidth);
+    mouse_y = static_cast<std::int32_t>(std::int64_t{y} * d.height / d.clientHeight);
   }
   call(g_hooks.on_mouse_move);
 }
@@ -117,8 +117,8 @@ void common_step(const PlatformEvent& event) {
     case EventKind::set_focus: call(g_hooks.on_window_change); break;
     case EventKind::kill_focus: call(g_hooks.on_focus_lost); break;
     case EventKind::size:
-      g_display.client_width = event.a;
-      g_display.client_height = event.b;
+      g_display.clientWidth = event.a;
+      g_display.clientHeight = event.b;
       break;
     case EventKind::close: display_close(1); break;
     case EventKind::key_down: key_down(event.a); break;
@@ -137,7 +137,7 @@ void common_step(const PlatformEvent& event) {
 }  // namespace
 
 void display_window_procedure(const PlatformEvent& event) {
-  if (g_display.full_screen) {
+  if (g_display.fullScreen) {
     full_screen_step(event);
   } else if (windowed_step(event)) {
     return;

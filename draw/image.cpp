@@ -35,8 +35,8 @@ struct PackedHeader {
   unsigned colours = 0;
   int width = 0;
   int rows = 0;  // a negative height has no rows
-  std::uint32_t output_bytes = 0;
-  std::size_t rows_at = 0;
+  std::uint32_t outputBytes = 0;
+  std::size_t rowsAt = 0;
 };
 
 bool read_header(std::span<const std::uint8_t> packed, PackedHeader& header) {
@@ -44,15 +44,15 @@ bool read_header(std::span<const std::uint8_t> packed, PackedHeader& header) {
   header.colours = packed[3];
   header.width = read_i16(packed, 8);
   header.rows = std::max(0, int{read_i16(packed, 10)});
-  header.output_bytes = read_u32(packed, 12);
-  header.rows_at = kPackedHeaderBytes + 4 * std::size_t{header.colours};
-  return packed.size() >= header.rows_at && header.output_bytes <= kMaxRunImageBytes;
+  header.outputBytes = read_u32(packed, 12);
+  header.rowsAt = kPackedHeaderBytes + 4 * std::size_t{header.colours};
+  return packed.size() >= header.rowsAt && header.outputBytes <= kMaxRunImageBytes;
 }
 
 // Walks the packed rows once without writing, checking every length and palette index
 // against the data; returns the run image's size in words, or 0 when the rows are bad.
 std::size_t measure_rows(std::span<const std::uint8_t> packed, const PackedHeader& header) {
-  std::size_t at = header.rows_at;
+  std::size_t at = header.rowsAt;
   std::size_t words = kRunImageHeaderWords + 1;
   for (int row = 0; row < header.rows; ++row) {
     if (at >= packed.size()) return 0;
@@ -79,7 +79,7 @@ std::size_t measure_rows(std::span<const std::uint8_t> packed, const PackedHeade
 void expand_rows(std::span<const std::uint8_t> packed, const PackedHeader& header,
                  std::uint32_t* out) {
   const auto colour = [&](unsigned index) { return read_u32(packed, 16 + 4 * std::size_t{index}); };
-  std::size_t at = header.rows_at;
+  std::size_t at = header.rowsAt;
   for (int row = 0; row < header.rows; ++row) {
     const unsigned runs = packed[at++];
     *out++ = runs;
@@ -172,12 +172,12 @@ const RunImage* convert_packed_image(std::span<const std::uint8_t> packed) {
   PackedHeader header;
   if (!read_header(packed, header)) return nullptr;
   const std::size_t words = measure_rows(packed, header);
-  if (words == 0 || words * sizeof(std::uint32_t) > header.output_bytes) return nullptr;
-  auto* out = static_cast<std::uint32_t*>(registry_malloc(header.output_bytes, nullptr));
+  if (words == 0 || words * sizeof(std::uint32_t) > header.outputBytes) return nullptr;
+  auto* out = static_cast<std::uint32_t*>(registry_malloc(header.outputBytes, nullptr));
   if (out == nullptr) return nullptr;
-  std::memset(out, 0, header.output_bytes);
+  std::memset(out, 0, header.outputBytes);
   out[0] = kRunImageMagic;
-  out[1] = header.output_bytes;
+  out[1] = header.outputBytes;
   out[2] = static_cast<std::uint32_t>(header.width) << 16 | static_cast<std::uint32_t>(header.rows);
   expand_rows(packed, header, out + kRunImageHeaderWords);
   return reinterpret_cast<const RunImage*>(out);

@@ -85,13 +85,13 @@ namespace {
 struct Dashes {
   std::int64_t first = 0;  // counter value at walk pixel 0
   std::int64_t period = 0;
-  std::int64_t length_a = 0;
-  std::uint32_t colour_a = 0, colour_b = 0;
+  std::int64_t lengthA = 0;
+  std::uint32_t colourA = 0, colourB = 0;
 
   std::uint32_t colour(std::int64_t i) const {
-    if (period <= 0) return colour_a;
+    if (period <= 0) return colourA;
     const std::int64_t k = (first + i) % period;
-    return k < length_a ? colour_a : colour_b;
+    return k < lengthA ? colourA : colourB;
   }
 };
 

@@ -24,9 +24,9 @@ struct PlatformClipper;
 struct PixelFormat {
   bool rgb = false;
   std::uint32_t bits = 0;
-  std::uint32_t red_mask = 0;
-  std::uint32_t green_mask = 0;
-  std::uint32_t blue_mask = 0;
+  std::uint32_t redMask = 0;
+  std::uint32_t greenMask = 0;
+  std::uint32_t blueMask = 0;
 };
 
 // A locked surface: rows of `pitch` bytes from `pixels`, in the screen's pixel format.

@@ -16,9 +16,9 @@
 struct PlatformWaveOut;
 
 struct WaveFormat {
-  std::uint32_t frames_per_second = 44100;
+  std::uint32_t framesPerSecond = 44100;
   std::uint16_t channels = 2;
-  std::uint16_t bits_per_sample = 16;  // signed little-endian samples
+  std::uint16_t bitsPerSample = 16;  // signed little-endian samples
 };
 
 // Opens the default output device for the format. Null on failure (no device, format refused).

@@ -63,7 +63,7 @@ struct WindowRect {
 // are see-through.
 struct WindowIcon {
   const std::uint32_t* pixels = nullptr;
-  std::uint32_t transparent_key = 0;
+  std::uint32_t transparentKey = 0;
 };
 inline constexpr int kWindowIconSize = 32;
 
@@ -72,7 +72,7 @@ struct WindowDesc {
   WindowStyle style = WindowStyle::overlapped;
   WindowRect outer;             // position and size including the frame
   bool show = true;             // shown at once (a popup waits for full-screen presentation)
-  bool arrow_cursor = true;     // false: no cursor of its own
+  bool arrowCursor = true;     // false: no cursor of its own
   const WindowIcon* icon = nullptr;  // null: the back-end's default
   WindowHandler handler = nullptr;
 };

@@ -29,7 +29,7 @@ std::vector<std::int8_t> glyph_pixels(int seed) {
 struct Scene {
   std::vector<std::uint32_t> store = std::vector<std::uint32_t>(kFramebufferCapacityPixels);
   Font font{};
-  std::array<std::uint32_t, 256> line_colours{};
+  std::array<std::uint32_t, 256> lineColours{};
 
   Scene() {
     framebuffer_pixels = store.data();
@@ -65,8 +65,8 @@ void BM_FullFrameWithBackgroundAndLines(benchmark::State& state) {
   Scene& s = scene();
   for (auto _ : state) {
     fill_background();
-    for (int y = 60; y <= 200; y += 20) draw_line(40, y, 220, y, s.line_colours);
-    for (int x = 60; x <= 200; x += 20) draw_line(x, 40, x, 220, s.line_colours);
+    for (int y = 60; y <= 200; y += 20) draw_line(40, y, 220, y, s.lineColours);
+    for (int x = 60; x <= 200; x += 20) draw_line(x, 40, x, 220, s.lineColours);
     for (int r = 0; r < 9; ++r)
       for (int c = 0; c < 9; ++c) draw_image_2x(s.font[static_cast<std::size_t>(17 + (r + c) % 9)], 42 + 20 * c, 42 + 20 * r);
     for (int row = 0; row < 4; ++row) print_text(-1, 8 + 16 * (row / 3), "1 2 3 4 5 6 7 8 9");

@@ -20,7 +20,7 @@ std::string size_text(std::int32_t width, std::int32_t height) {
 }
 
 PixelFormat format_for_bits(std::int32_t bits) {
-  const PixelFormat& desktop = headless_state().desktop_format;
+  const PixelFormat& desktop = headless_state().desktopFormat;
   if (desktop.bits == static_cast<std::uint32_t>(bits)) return desktop;
   if (bits == 16) return {true, 16, 0xF800, 0x7E0, 0x1F};
   return {true, static_cast<std::uint32_t>(bits), 0xFF0000, 0xFF00, 0xFF};
@@ -31,15 +31,15 @@ std::unique_ptr<PlatformSurface> make_surface(std::int32_t width, std::int32_t h
   surface->width = width;
   surface->height = height;
   surface->format = format;
-  surface->pitch = width * static_cast<std::int32_t>((format.bits + 7) / 8) + headless_state().row_padding;
+  surface->pitch = width * static_cast<std::int32_t>((format.bits + 7) / 8) + headless_state().rowPadding;
   surface->pixels.assign(std::size_t(surface->pitch) * std::size_t(std::max(height, 0)), 0);
   return surface;
 }
 
 void record_frame(const PlatformSurface& source, bool flipped) {
   HeadlessState& state = headless_state();
-  state.last_frame = {source.width, source.height, source.pitch, source.format, source.pixels, flipped};
-  ++state.frames_presented;
+  state.lastFrame = {source.width, source.height, source.pitch, source.format, source.pixels, flipped};
+  ++state.framesPresented;
 }
 
 }  // namespace
@@ -73,16 +73,16 @@ int presenter_set_display_mode(PlatformPresenter* presenter, std::int32_t width,
     return m.width == width && m.height == height && m.bits == bits;
   });
   if (!known || !presenter->exclusive) return 0;
-  presenter->mode_width = width;
-  presenter->mode_height = height;
-  presenter->mode_bits = bits;
+  presenter->modeWidth = width;
+  presenter->modeHeight = height;
+  presenter->modeBits = bits;
   headless_window_cover_screen(g_owner, width, height);
   return 1;
 }
 
 void presenter_restore_display_mode(PlatformPresenter* presenter) {
-  if (presenter->mode_bits != 0) log_call("restore_display_mode");
-  presenter->mode_bits = 0;
+  if (presenter->modeBits != 0) log_call("restore_display_mode");
+  presenter->modeBits = 0;
 }
 
 PlatformSurface* presenter_create_primary(PlatformPresenter* presenter, int back_buffers) {
@@ -90,20 +90,20 @@ PlatformSurface* presenter_create_primary(PlatformPresenter* presenter, int back
   const HeadlessRefusal refusal = back_buffers == 2   ? HeadlessRefusal::primary_with_2_back_buffers
                                   : back_buffers == 1 ? HeadlessRefusal::primary_with_1_back_buffer
                                                       : HeadlessRefusal::primary_plain;
-  if (headless_refused(refusal) || (back_buffers > 0 && presenter->mode_bits == 0)) return nullptr;
+  if (headless_refused(refusal) || (back_buffers > 0 && presenter->modeBits == 0)) return nullptr;
   const HeadlessState& state = headless_state();
-  const bool full = presenter->mode_bits != 0;
-  const PixelFormat format = full ? format_for_bits(presenter->mode_bits) : state.desktop_format;
-  auto primary = make_surface(full ? presenter->mode_width : state.screen_width,
-                              full ? presenter->mode_height : state.screen_height, format);
-  if (back_buffers > 0) primary->back_buffer = make_surface(primary->width, primary->height, format);
+  const bool full = presenter->modeBits != 0;
+  const PixelFormat format = full ? format_for_bits(presenter->modeBits) : state.desktopFormat;
+  auto primary = make_surface(full ? presenter->modeWidth : state.screenWidth,
+                              full ? presenter->modeHeight : state.screenHeight, format);
+  if (back_buffers > 0) primary->backBuffer = make_surface(primary->width, primary->height, format);
   return primary.release();
 }
 
 PlatformSurface* presenter_create_offscreen(PlatformPresenter*, std::int32_t width, std::int32_t height) {
   log_call("offscreen " + size_text(width, height));
   if (headless_refused(HeadlessRefusal::offscreen)) return nullptr;
-  return make_surface(width, height, headless_state().desktop_format).release();
+  return make_surface(width, height, headless_state().desktopFormat).release();
 }
 
 PlatformClipper* presenter_create_clipper(PlatformPresenter*) {
@@ -125,7 +125,7 @@ int surface_set_clipper(PlatformSurface* surface, PlatformClipper* clipper) {
 
 void clipper_release(PlatformClipper* clipper) { delete clipper; }
 
-PlatformSurface* surface_back_buffer(PlatformSurface* primary) { return primary->back_buffer.get(); }
+PlatformSurface* surface_back_buffer(PlatformSurface* primary) { return primary->backBuffer.get(); }
 
 int surface_pixel_format(PlatformSurface* surface, PixelFormat* format) {
   if (headless_refused(HeadlessRefusal::pixel_format)) return 0;
@@ -146,15 +146,15 @@ void surface_unlock(PlatformSurface* surface) { surface->locked = false; }
 
 int surface_flip(PlatformSurface* primary) {
   log_call("flip");
-  if (primary->back_buffer == nullptr) return 0;
-  record_frame(*primary->back_buffer, true);
+  if (primary->backBuffer == nullptr) return 0;
+  record_frame(*primary->backBuffer, true);
   return 1;
 }
 
 int surface_blit_to_window(PlatformSurface* primary, PlatformSurface* source, std::int32_t width,
                            std::int32_t height, PlatformWindow* window) {
-  const std::int32_t client_width = window != nullptr ? window->client_width : 0;
-  const std::int32_t client_height = window != nullptr ? window->client_height : 0;
+  const std::int32_t client_width = window != nullptr ? window->clientWidth : 0;
+  const std::int32_t client_height = window != nullptr ? window->clientHeight : 0;
   log_call("blit " + size_text(width, height) + " -> " + size_text(client_width, client_height));
   if (primary == nullptr || source == nullptr) return 0;
   record_frame(*source, false);
@@ -167,11 +167,11 @@ void surface_release(PlatformSurface* surface) { delete surface; }
 
 const std::vector<std::string>& headless_presentation_calls() { return headless_state().calls; }
 void headless_clear_presentation_calls() { headless_state().calls.clear(); }
-const HeadlessFrame& headless_last_frame() { return headless_state().last_frame; }
-int headless_frames_presented() { return headless_state().frames_presented; }
+const HeadlessFrame& headless_last_frame() { return headless_state().lastFrame; }
+int headless_frames_presented() { return headless_state().framesPresented; }
 
 std::uint32_t headless_frame_pixel(std::int32_t x, std::int32_t y) {
-  const HeadlessFrame& frame = headless_state().last_frame;
+  const HeadlessFrame& frame = headless_state().lastFrame;
   if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return 0;
   const std::uint32_t bytes = (frame.format.bits + 7) / 8;
   const std::uint8_t* at = frame.bytes.data() + std::size_t(y) * std::size_t(frame.pitch) + std::size_t(x) * bytes;
@@ -187,11 +187,11 @@ std::uint32_t headless_frame_pixel(std::int32_t x, std::int32_t y) {
     const std::uint32_t raw = (value & mask) >> shift;
     return width >= 8 ? raw >> (width - 8) : raw << (8 - width);
   };
-  return channel(frame.format.red_mask) << 16 | channel(frame.format.green_mask) << 8 | channel(frame.format.blue_mask);
+  return channel(frame.format.redMask) << 16 | channel(frame.format.greenMask) << 8 | channel(frame.format.blueMask);
 }
 
 int headless_write_frame_ppm(const char* path) {
-  const HeadlessFrame& frame = headless_state().last_frame;
+  const HeadlessFrame& frame = headless_state().lastFrame;
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return 0;
   std::fprintf(file, "P6\n%d %d\n255\n", frame.width, frame.height);

@@ -14,14 +14,14 @@ struct PlatformWindow {
   WindowDesc desc;
   std::string title;
   WindowRect outer;
-  std::int32_t client_width = 0;
-  std::int32_t client_height = 0;
-  bool cursor_hidden = false;
-  bool accepts_drops = false;
+  std::int32_t clientWidth = 0;
+  std::int32_t clientHeight = 0;
+  bool cursorHidden = false;
+  bool acceptsDrops = false;
   std::vector<std::pair<std::int32_t, std::string>> menu;
   std::deque<PlatformEvent> queue;
   std::deque<std::string> paths;  // the drop paths of queued events
-  std::string current_path;       // the path of the event being handled
+  std::string currentPath;       // the path of the event being handled
 };
 
 struct PlatformClipper {
@@ -34,43 +34,43 @@ struct PlatformSurface {
   std::int32_t pitch = 0;
   PixelFormat format;
   std::vector<std::uint8_t> pixels;
-  std::unique_ptr<PlatformSurface> back_buffer;
+  std::unique_ptr<PlatformSurface> backBuffer;
   PlatformClipper* clipper = nullptr;
   bool locked = false;
 };
 
 struct PlatformPresenter {
   bool exclusive = false;
-  std::int32_t mode_width = 0;
-  std::int32_t mode_height = 0;
-  std::int32_t mode_bits = 0;
+  std::int32_t modeWidth = 0;
+  std::int32_t modeHeight = 0;
+  std::int32_t modeBits = 0;
 };
 
 struct PlatformWaveOut {
   WaveFormat format;
   std::span<const std::uint8_t> ring;
   bool playing = false;
-  std::atomic<std::uint32_t> bytes_played{0};
+  std::atomic<std::uint32_t> bytesPlayed{0};
 };
 
 struct HeadlessState {
-  std::int32_t screen_width = 1024;
-  std::int32_t screen_height = 768;
-  PixelFormat desktop_format{true, 32, 0xFF0000, 0xFF00, 0xFF};
+  std::int32_t screenWidth = 1024;
+  std::int32_t screenHeight = 768;
+  PixelFormat desktopFormat{true, 32, 0xFF0000, 0xFF00, 0xFF};
   std::vector<HeadlessDisplayMode> modes;
-  std::int32_t row_padding = 0;
+  std::int32_t rowPadding = 0;
   std::array<bool, static_cast<std::size_t>(HeadlessRefusal::count)> refused{};
 
   PlatformWindow* window = nullptr;  // the one open window
-  int windows_created = 0;
+  int windowsCreated = 0;
   std::vector<std::string> calls;
-  HeadlessFrame last_frame;
-  int frames_presented = 0;
-  std::vector<HeadlessMessageBox> message_boxes;
-  std::vector<bool> screen_saver_switches;
-  std::vector<std::string> opened_files;
+  HeadlessFrame lastFrame;
+  int framesPresented = 0;
+  std::vector<HeadlessMessageBox> messageBoxes;
+  std::vector<bool> screenSaverSwitches;
+  std::vector<std::string> openedFiles;
   std::atomic<PlatformWaveOut*> wave{nullptr};
-  HeadlessExitObserver exit_observer = nullptr;
+  HeadlessExitObserver exitObserver = nullptr;
 };
 
 HeadlessState& headless_state();

@@ -15,14 +15,14 @@ PlatformWaveOut* wave_out_open(const WaveFormat& format) {
 int wave_out_play_looping(PlatformWaveOut* device, std::span<const std::uint8_t> ring) {
   if (device == nullptr || ring.empty()) return 0;
   device->ring = ring;
-  device->bytes_played.store(0, std::memory_order_relaxed);
+  device->bytesPlayed.store(0, std::memory_order_relaxed);
   device->playing = true;
   return 1;
 }
 
 int wave_out_bytes_played(PlatformWaveOut* device, std::uint32_t* bytes) {
   if (device == nullptr || bytes == nullptr) return 0;
-  *bytes = device->bytes_played.load(std::memory_order_acquire);
+  *bytes = device->bytesPlayed.load(std::memory_order_acquire);
   return 1;
 }
 
@@ -42,7 +42,7 @@ void wave_out_close(PlatformWaveOut* device) {
 
 void headless_wave_advance(std::uint32_t bytes) {
   PlatformWaveOut* device = headless_state().wave.load();
-  if (device != nullptr && device->playing) device->bytes_played.fetch_add(bytes, std::memory_order_release);
+  if (device != nullptr && device->playing) device->bytesPlayed.fetch_add(bytes, std::memory_order_release);
 }
 
 bool headless_wave_open() { return headless_state().wave.load() != nullptr; }

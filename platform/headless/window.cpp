@@ -11,9 +11,9 @@ void send(PlatformWindow* window, const PlatformEvent& event) {
 }
 
 void set_client_size(PlatformWindow* window, std::int32_t width, std::int32_t height) {
-  if (width == window->client_width && height == window->client_height) return;
-  window->client_width = width;
-  window->client_height = height;
+  if (width == window->clientWidth && height == window->clientHeight) return;
+  window->clientWidth = width;
+  window->clientHeight = height;
   send(window, {EventKind::size, width, height});
 }
 
@@ -34,12 +34,12 @@ PlatformWindow* platform_window_create(const WindowDesc& desc) {
   window->desc.title = window->title.c_str();
   window->outer = desc.outer;
   state.window = window;
-  ++state.windows_created;
+  ++state.windowsCreated;
   send(window, {EventKind::create});
   std::int32_t width = 0;
   std::int32_t height = 0;
   client_size_for(desc.outer, desc.style, &width, &height);
-  window->client_width = -1;  // so that the first size is always sent
+  window->clientWidth = -1;  // so that the first size is always sent
   set_client_size(window, width, height);
   return window;
 }
@@ -57,9 +57,9 @@ int platform_window_next_event(PlatformWindow* window, PlatformEvent* event) {
   *event = window->queue.front();
   window->queue.pop_front();
   if (event->kind == EventKind::drop) {
-    window->current_path = window->paths.front();
+    window->currentPath = window->paths.front();
     window->paths.pop_front();
-    event->path = window->current_path.c_str();
+    event->path = window->currentPath.c_str();
   }
   return 1;
 }
@@ -72,8 +72,8 @@ WindowRect platform_window_frame_for_client(WindowStyle style, std::int32_t clie
 }
 
 void platform_screen_size(std::int32_t* width, std::int32_t* height) {
-  *width = headless_state().screen_width;
-  *height = headless_state().screen_height;
+  *width = headless_state().screenWidth;
+  *height = headless_state().screenHeight;
 }
 
 void platform_window_set_rect(PlatformWindow* window, const WindowRect& outer) {
@@ -90,11 +90,11 @@ void platform_window_add_menu_command(PlatformWindow* window, std::int32_t id, c
 }
 
 void platform_window_accept_drops(PlatformWindow* window, bool accept) {
-  if (window != nullptr) window->accepts_drops = accept;
+  if (window != nullptr) window->acceptsDrops = accept;
 }
 
 void platform_window_hide_cursor(PlatformWindow* window) {
-  if (window != nullptr) window->cursor_hidden = true;
+  if (window != nullptr) window->cursorHidden = true;
 }
 
 // >>controls
@@ -103,8 +103,8 @@ void headless_push_event(const PlatformEvent& event) {
   PlatformWindow* window = headless_state().window;
   if (window == nullptr) return;
   if (event.kind == EventKind::size) {  // the user resized the window
-    window->client_width = event.a;
-    window->client_height = event.b;
+    window->clientWidth = event.a;
+    window->clientHeight = event.b;
   }
   window->queue.push_back(event);
   if (event.kind == EventKind::drop) window->paths.emplace_back(event.path != nullptr ? event.path : "");
@@ -129,14 +129,14 @@ HeadlessWindowInfo headless_window() {
   info.title = window->title;
   info.style = window->desc.style;
   info.outer = window->outer;
-  info.client_width = window->client_width;
-  info.client_height = window->client_height;
+  info.clientWidth = window->clientWidth;
+  info.clientHeight = window->clientHeight;
   info.shown = window->desc.show;
-  info.cursor_hidden = window->cursor_hidden;
-  info.accepts_drops = window->accepts_drops;
-  info.icon_pixels = window->desc.icon != nullptr ? window->desc.icon->pixels : nullptr;
-  info.menu_commands = window->menu;
+  info.cursorHidden = window->cursorHidden;
+  info.acceptsDrops = window->acceptsDrops;
+  info.iconPixels = window->desc.icon != nullptr ? window->desc.icon->pixels : nullptr;
+  info.menuCommands = window->menu;
   return info;
 }
 
-int headless_windows_created() { return headless_state().windows_created; }
+int headless_windows_created() { return headless_state().windowsCreated; }

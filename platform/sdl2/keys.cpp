@@ -9,7 +9,7 @@ namespace {
 
 struct KeyCode {
   SDL_Scancode scancode;
-  std::int32_t virtual_key;
+  std::int32_t virtualKey;
 };
 
 constexpr std::array<KeyCode, 38> kKeys{{
@@ -38,7 +38,7 @@ std::int32_t sdl2_virtual_key(SDL_Scancode scancode) {
   if (scancode == SDL_SCANCODE_KP_0) return 0x60;
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return 0x70 + (scancode - SDL_SCANCODE_F1);
   for (const KeyCode& key : kKeys) {
-    if (key.scancode == scancode) return key.virtual_key;
+    if (key.scancode == scancode) return key.virtualKey;
   }
   return -1;
 }

@@ -10,8 +10,8 @@ struct PlatformPresenter {
   PlatformWindow* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   bool exclusive = false;
-  std::int32_t mode_width = 0;
-  std::int32_t mode_height = 0;
+  std::int32_t modeWidth = 0;
+  std::int32_t modeHeight = 0;
 };
 
 struct PlatformSurface {
@@ -19,7 +19,7 @@ struct PlatformSurface {
   SDL_Texture* texture = nullptr;  // null for a primary surface without a flipping chain
   std::int32_t width = 0;
   std::int32_t height = 0;
-  PlatformSurface* back_buffer = nullptr;
+  PlatformSurface* backBuffer = nullptr;
 };
 
 struct PlatformClipper {
@@ -76,30 +76,30 @@ int presenter_set_display_mode(PlatformPresenter* presenter, std::int32_t width,
   SDL_SetWindowSize(window, screen_width, screen_height);
   SDL_ShowWindow(window);
   if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return 0;
-  presenter->mode_width = width;
-  presenter->mode_height = height;
+  presenter->modeWidth = width;
+  presenter->modeHeight = height;
   sdl2_window_show_picture(presenter->window, width, height);
   return 1;
 }
 
 void presenter_restore_display_mode(PlatformPresenter* presenter) {
-  if (presenter->mode_width == 0 || presenter->window == nullptr) return;
+  if (presenter->modeWidth == 0 || presenter->window == nullptr) return;
   SDL_SetWindowFullscreen(presenter->window->window, 0);
-  presenter->mode_width = 0;
-  presenter->mode_height = 0;
+  presenter->modeWidth = 0;
+  presenter->modeHeight = 0;
 }
 
 PlatformSurface* presenter_create_primary(PlatformPresenter* presenter, int back_buffers) {
   if (presenter->renderer == nullptr) return nullptr;
   auto* primary = new PlatformSurface{presenter, nullptr, 0, 0, nullptr};
   if (back_buffers > 0) {
-    if (presenter->mode_width == 0) {
+    if (presenter->modeWidth == 0) {
       delete primary;
       return nullptr;
     }
     // One streaming texture stands for the whole chain: SDL presents it double-buffered.
-    primary->back_buffer = make_surface(presenter, presenter->mode_width, presenter->mode_height);
-    if (primary->back_buffer == nullptr) {
+    primary->backBuffer = make_surface(presenter, presenter->modeWidth, presenter->modeHeight);
+    if (primary->backBuffer == nullptr) {
       delete primary;
       return nullptr;
     }
@@ -122,7 +122,7 @@ int surface_set_clipper(PlatformSurface*, PlatformClipper* clipper) { return cli
 
 void clipper_release(PlatformClipper* clipper) { delete clipper; }
 
-PlatformSurface* surface_back_buffer(PlatformSurface* primary) { return primary->back_buffer; }
+PlatformSurface* surface_back_buffer(PlatformSurface* primary) { return primary->backBuffer; }
 
 int surface_pixel_format(PlatformSurface*, PixelFormat* format) {
   *format = {true, 32, 0xFF0000, 0xFF00, 0xFF};
@@ -144,7 +144,7 @@ void surface_unlock(PlatformSurface* surface) {
 }
 
 int surface_flip(PlatformSurface* primary) {
-  PlatformSurface* back = primary->back_buffer;
+  PlatformSurface* back = primary->backBuffer;
   if (back == nullptr) return 0;
   SDL_Renderer* renderer = primary->presenter->renderer;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -166,7 +166,7 @@ int surface_blit_to_window(PlatformSurface* primary, PlatformSurface* source, st
 
 void surface_release(PlatformSurface* surface) {
   if (surface == nullptr) return;
-  surface_release(surface->back_buffer);
+  surface_release(surface->backBuffer);
   if (surface->texture != nullptr) SDL_DestroyTexture(surface->texture);
   delete surface;
 }

@@ -43,17 +43,17 @@ struct PlatformWindow {
   Uint32 id = 0;
   WindowDesc desc;
   std::string title;
-  std::int32_t client_width = -1;
-  std::int32_t client_height = -1;
+  std::int32_t clientWidth = -1;
+  std::int32_t clientHeight = -1;
   // Full-screen: the picture's own size and where it sits, scaled to fit, inside the window.
-  std::int32_t picture_width = 0;
-  std::int32_t picture_height = 0;
+  std::int32_t pictureWidth = 0;
+  std::int32_t pictureHeight = 0;
   SDL_Rect picture{0, 0, 0, 0};
-  std::vector<std::int32_t> menu_commands;
-  bool accepts_drops = false;
-  bool drop_taken = false;  // the first file of the current drop has been passed on
+  std::vector<std::int32_t> menuCommands;
+  bool acceptsDrops = false;
+  bool dropTaken = false;  // the first file of the current drop has been passed on
   PendingEvents pending;
-  std::string drop_path;
+  std::string dropPath;
 };
 
 // Initialises SDL's video (and event) subsystem once. false when there is no display.

@@ -14,7 +14,7 @@ struct PlatformWaveOut {
   SDL_AudioDeviceID device = 0;
   std::span<const std::uint8_t> ring;  // empty: silence
   std::size_t cursor = 0;
-  std::atomic<std::uint32_t> bytes_played{0};
+  std::atomic<std::uint32_t> bytesPlayed{0};
 };
 
 namespace {
@@ -32,7 +32,7 @@ void fill_from_ring(void* data, Uint8* stream, int length) {
     done += chunk;
     wave->cursor = (wave->cursor + chunk) % wave->ring.size();
   }
-  wave->bytes_played.fetch_add(static_cast<std::uint32_t>(wanted), std::memory_order_release);
+  wave->bytesPlayed.fetch_add(static_cast<std::uint32_t>(wanted), std::memory_order_release);
 }
 
 bool audio_ready() {
@@ -44,10 +44,10 @@ bool audio_ready() {
 }  // namespace
 
 PlatformWaveOut* wave_out_open(const WaveFormat& format) {
-  if (format.bits_per_sample != 16 || format.channels == 0 || !audio_ready()) return nullptr;
+  if (format.bitsPerSample != 16 || format.channels == 0 || !audio_ready()) return nullptr;
   auto* wave = new PlatformWaveOut;
   SDL_AudioSpec wanted{};
-  wanted.freq = static_cast<int>(format.frames_per_second);
+  wanted.freq = static_cast<int>(format.framesPerSecond);
   wanted.format = AUDIO_S16LSB;
   wanted.channels = static_cast<Uint8>(format.channels);
   wanted.samples = 1024;
@@ -66,7 +66,7 @@ int wave_out_play_looping(PlatformWaveOut* wave, std::span<const std::uint8_t> r
   SDL_LockAudioDevice(wave->device);
   wave->ring = ring;
   wave->cursor = 0;
-  wave->bytes_played.store(0, std::memory_order_relaxed);
+  wave->bytesPlayed.store(0, std::memory_order_relaxed);
   SDL_UnlockAudioDevice(wave->device);
   SDL_PauseAudioDevice(wave->device, 0);
   return 1;
@@ -74,7 +74,7 @@ int wave_out_play_looping(PlatformWaveOut* wave, std::span<const std::uint8_t> r
 
 int wave_out_bytes_played(PlatformWaveOut* wave, std::uint32_t* bytes) {
   if (wave == nullptr || bytes == nullptr) return 0;
-  *bytes = wave->bytes_played.load(std::memory_order_acquire);
+  *bytes = wave->bytesPlayed.load(std::memory_order_acquire);
   return 1;
 }
 

@@ -18,9 +18,9 @@ void send(PlatformWindow* window, const PlatformEvent& event) {
 }
 
 void report_client_size(PlatformWindow* window, std::int32_t width, std::int32_t height, bool now) {
-  if (width == window->client_width && height == window->client_height) return;
-  window->client_width = width;
-  window->client_height = height;
+  if (width == window->clientWidth && height == window->clientHeight) return;
+  window->clientWidth = width;
+  window->clientHeight = height;
   const PlatformEvent event{EventKind::size, width, height};
   if (now) {
     send(window, event);
@@ -34,12 +34,12 @@ void refresh_client_area(PlatformWindow* window, bool now) {
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window->window, &width, &height);
-  if (window->picture_width <= 0 || window->picture_height <= 0) {
+  if (window->pictureWidth <= 0 || window->pictureHeight <= 0) {
     window->picture = {0, 0, width, height};
   } else {
-    const double scale = std::min(double(width) / window->picture_width, double(height) / window->picture_height);
-    const int shown_width = int(window->picture_width * scale);
-    const int shown_height = int(window->picture_height * scale);
+    const double scale = std::min(double(width) / window->pictureWidth, double(height) / window->pictureHeight);
+    const int shown_width = int(window->pictureWidth * scale);
+    const int shown_height = int(window->pictureHeight * scale);
     window->picture = {(width - shown_width) / 2, (height - shown_height) / 2, shown_width, shown_height};
   }
   report_client_size(window, window->picture.w, window->picture.h, now);
@@ -49,7 +49,7 @@ void set_icon(SDL_Window* sdl_window, const WindowIcon& icon) {
   static Uint32 argb[kWindowIconSize * kWindowIconSize];
   for (int i = 0; i < kWindowIconSize * kWindowIconSize; ++i) {
     const std::uint32_t p = icon.pixels[i] & 0xFFFFFF;
-    argb[i] = p == (icon.transparent_key & 0xFFFFFF) ? 0 : (0xFF000000u | p);
+    argb[i] = p == (icon.transparentKey & 0xFFFFFF) ? 0 : (0xFF000000u | p);
   }
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(argb, kWindowIconSize, kWindowIconSize, 32,
                                                             kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -62,8 +62,8 @@ void set_icon(SDL_Window* sdl_window, const WindowIcon& icon) {
 bool queue_menu_shortcut(PlatformWindow* window, const SDL_KeyboardEvent& key) {
   if ((key.keysym.mod & KMOD_CTRL) == 0) return false;
   const int n = key.keysym.scancode - SDL_SCANCODE_1;
-  if (n < 0 || n >= int(window->menu_commands.size())) return false;
-  window->pending.push_back({EventKind::system_command, window->menu_commands[std::size_t(n)]});
+  if (n < 0 || n >= int(window->menuCommands.size())) return false;
+  window->pending.push_back({EventKind::system_command, window->menuCommands[std::size_t(n)]});
   return true;
 }
 
@@ -117,13 +117,13 @@ void translate_window_event(PlatformWindow* window, const SDL_WindowEvent& event
 // Only the first file of a drop counts; SDL reports each file of it as an event of its own.
 void translate_drop(PlatformWindow* window, const SDL_DropEvent& drop) {
   if (drop.type == SDL_DROPBEGIN || drop.type == SDL_DROPCOMPLETE) {
-    window->drop_taken = false;
+    window->dropTaken = false;
     return;
   }
   if (drop.type != SDL_DROPFILE || drop.file == nullptr) return;
-  if (window->accepts_drops && !window->drop_taken) {
-    window->drop_taken = true;
-    window->drop_path = drop.file;
+  if (window->acceptsDrops && !window->dropTaken) {
+    window->dropTaken = true;
+    window->dropPath = drop.file;
     window->pending.push_back({EventKind::drop});
   }
   SDL_free(drop.file);
@@ -178,7 +178,7 @@ PlatformWindow* platform_window_create(const WindowDesc& desc) {
   }
   window->id = SDL_GetWindowID(window->window);
   if (desc.icon != nullptr && desc.icon->pixels != nullptr) set_icon(window->window, *desc.icon);
-  SDL_ShowCursor(desc.arrow_cursor ? SDL_ENABLE : SDL_DISABLE);
+  SDL_ShowCursor(desc.arrowCursor ? SDL_ENABLE : SDL_DISABLE);
   g_window = window;
   send(window, {EventKind::create});
   if (popup) {
@@ -203,7 +203,7 @@ int platform_window_next_event(PlatformWindow* window, PlatformEvent* event) {
   while (window->pending.empty() && SDL_PollEvent(&sdl_event)) translate(window, sdl_event);
   if (window->pending.empty()) return 0;
   *event = window->pending.pop_front();
-  if (event->kind == EventKind::drop) event->path = window->drop_path.c_str();
+  if (event->kind == EventKind::drop) event->path = window->dropPath.c_str();
   return 1;
 }
 
@@ -230,17 +230,17 @@ void platform_window_set_rect(PlatformWindow* window, const WindowRect& outer) {
 }
 
 void platform_window_add_menu_command(PlatformWindow* window, std::int32_t id, const char*) {
-  if (window != nullptr) window->menu_commands.push_back(id);
+  if (window != nullptr) window->menuCommands.push_back(id);
 }
 
 void platform_window_accept_drops(PlatformWindow* window, bool accept) {
-  if (window != nullptr) window->accepts_drops = accept;
+  if (window != nullptr) window->acceptsDrops = accept;
 }
 
 void platform_window_hide_cursor(PlatformWindow*) { SDL_ShowCursor(SDL_DISABLE); }
 
 void sdl2_window_show_picture(PlatformWindow* window, std::int32_t width, std::int32_t height) {
-  window->picture_width = width;
-  window->picture_height = height;
+  window->pictureWidth = width;
+  window->pictureHeight = height;
   refresh_client_area(window, true);
 }

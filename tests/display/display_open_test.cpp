@@ -11,8 +11,8 @@ void record_key_down(int key) { g_keys_down.push_back(key); }
 
 TEST(FullScreenFitting, SizesBecomeAFourByThreeModeOrStayWindowed) {
   struct Case {
-    std::int32_t width, height, fitted_width, fitted_height;
-    bool full_screen;
+    std::int32_t width, height, fitted_width, fittedHeight;
+    bool fullScreen;
   };
   const Case cases[] = {
       {256, 256, 640, 480, true},     // the game's framebuffer
@@ -27,9 +27,9 @@ TEST(FullScreenFitting, SizesBecomeAFourByThreeModeOrStayWindowed) {
   for (const Case& c : cases) {
     std::int32_t width = c.width;
     std::int32_t height = c.height;
-    EXPECT_EQ(fit_full_screen_size(&width, &height), c.full_screen) << c.width << "x" << c.height;
+    EXPECT_EQ(fit_full_screen_size(&width, &height), c.fullScreen) << c.width << "x" << c.height;
     EXPECT_EQ(width, c.fitted_width);
-    EXPECT_EQ(height, c.fitted_height);
+    EXPECT_EQ(height, c.fittedHeight);
   }
 }
 
@@ -38,17 +38,17 @@ TEST_F(DisplayTest, WindowedOpenCentresAClientAreaOfTheFramebufferSize) {
   const HeadlessWindowInfo window = headless_window();
   EXPECT_EQ(window.title, "[Quorrbal]");
   EXPECT_EQ(window.style, WindowStyle::overlapped);
-  EXPECT_EQ(window.client_width, 256);
-  EXPECT_EQ(window.client_height, 256);
+  EXPECT_EQ(window.clientWidth, 256);
+  EXPECT_EQ(window.clientHeight, 256);
   // The headless frame adds 8 + 8 across and 31 + 8 down; the 1024 x 768 screen centres it.
   EXPECT_EQ(window.outer.width, 272);
   EXPECT_EQ(window.outer.height, 295);
   EXPECT_EQ(window.outer.x, (1024 - 272) / 2);
   EXPECT_EQ(window.outer.y, (768 - 295) / 2);
-  ASSERT_EQ(window.menu_commands.size(), 2u);
-  EXPECT_EQ(window.menu_commands[0], (std::pair<std::int32_t, std::string>{1025, "Zoom 1 x 1"}));
-  EXPECT_EQ(window.menu_commands[1], (std::pair<std::int32_t, std::string>{1026, "Zoom 2 x 2"}));
-  EXPECT_TRUE(window.accepts_drops);
+  ASSERT_EQ(window.menuCommands.size(), 2u);
+  EXPECT_EQ(window.menuCommands[0], (std::pair<std::int32_t, std::string>{1025, "Zoom 1 x 1"}));
+  EXPECT_EQ(window.menuCommands[1], (std::pair<std::int32_t, std::string>{1026, "Zoom 2 x 2"}));
+  EXPECT_TRUE(window.acceptsDrops);
   EXPECT_EQ(headless_screen_saver_switches(), std::vector<bool>{false});
   EXPECT_TRUE(called("offscreen 256x256"));
   EXPECT_EQ(framebuffer_last_pixel, framebuffer_pixels + 256 * 256 - 1);
@@ -66,7 +66,7 @@ TEST_F(DisplayTest, TheIconGivenBeforeOpeningReachesTheWindow) {
   static const std::array<std::uint32_t, 32 * 32> icon{};
   display_set_icon(icon.data(), 0xFF00FF);
   ASSERT_EQ(open(), 1);
-  EXPECT_EQ(headless_window().icon_pixels, icon.data());
+  EXPECT_EQ(headless_window().iconPixels, icon.data());
 }
 
 // Every windowed step that can be refused fails the open, and nothing half-made is kept.
@@ -139,7 +139,7 @@ TEST_F(DisplayTest, FullScreenOpenFallsBackInOrder) {
     for (HeadlessRefusal refusal : c.refusals) headless_refuse(refusal);
     framebuffer_width = 256;
     framebuffer_height = 256;
-    g_display.full_screen = 1;
+    g_display.fullScreen = 1;
     EXPECT_EQ(open(), c.opened);
     EXPECT_EQ(framebuffer_width, 640);
     EXPECT_EQ(framebuffer_height, 480);
@@ -176,7 +176,7 @@ TEST_F(DisplayTest, EndSwitchesToFullScreenAndBackAndIsReported) {
   EXPECT_TRUE(called("restore_display_mode"));
   const HeadlessWindowInfo window = headless_window();
   EXPECT_EQ(window.style, WindowStyle::overlapped);
-  EXPECT_EQ(window.client_width, 256);
+  EXPECT_EQ(window.clientWidth, 256);
   EXPECT_EQ(window.outer.x, (1024 - 272) / 2);
   EXPECT_EQ(g_keys_down, (std::vector<int>{0x23, 0x23}));
 }

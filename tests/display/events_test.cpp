@@ -46,7 +46,7 @@ TEST_F(EventsTest, EscapeIsSwallowedOnPressOnlyAndOtherKeysAreReported) {
 
 TEST_F(EventsTest, ThePointerIsScaledFromTheClientAreaToTheFramebuffer) {
   struct Case {
-    std::int32_t client_width, client_height, x, y, mouse_x, mouse_y;
+    std::int32_t clientWidth, clientHeight, x, y, mouseX, mouseY;
   };
   const Case cases[] = {
       {256, 256, 100, 37, 100, 37},
@@ -55,10 +55,10 @@ TEST_F(EventsTest, ThePointerIsScaledFromTheClientAreaToTheFramebuffer) {
       {300, 700, 299, 1, 255, 0},
   };
   for (const Case& c : cases) {
-    deliver({EventKind::size, c.client_width, c.client_height});
+    deliver({EventKind::size, c.clientWidth, c.clientHeight});
     deliver({EventKind::pointer_move, c.x, c.y});
-    EXPECT_EQ(mouse_x, c.mouse_x);
-    EXPECT_EQ(mouse_y, c.mouse_y);
+    EXPECT_EQ(mouse_x, c.mouseX);
+    EXPECT_EQ(mouse_y, c.mouseY);
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(EventsTest, ZoomTwoDoublesTheOuterSizeCentredAndZoomOneRestoresIt) {
   EXPECT_EQ(zoomed.height, opening.height * 2);
   EXPECT_EQ(zoomed.x, (1024 - opening.width * 2) >> 1);
   EXPECT_EQ(zoomed.y, (768 - opening.height * 2) >> 1);
-  EXPECT_EQ(headless_window().client_width, opening.width * 2 - 16);
+  EXPECT_EQ(headless_window().clientWidth, opening.width * 2 - 16);
 
   deliver({EventKind::system_command, kZoom1Command});
   zoomed = headless_window().outer;
@@ -138,7 +138,7 @@ TEST_F(EventsTest, FullScreenHidesThePointerAndIgnoresZoom) {
   display_toggle_full_screen();
   ASSERT_EQ(display_is_full_screen(), 1);
   deliver({EventKind::set_cursor});
-  EXPECT_TRUE(headless_window().cursor_hidden);
+  EXPECT_TRUE(headless_window().cursorHidden);
   deliver({EventKind::system_command, kZoom2Command});
   EXPECT_EQ(headless_window().outer.width, 640);
   // The full-screen window covers the mode, so the pointer passes unchanged.

@@ -13,7 +13,7 @@ struct FormatCase {
   const char* name;
   std::uint32_t bits, red, green, blue;
   PixelConverter expected;
-  std::vector<std::uint8_t> bytes_of_ff8040;  // what 0x??FF8040 becomes, in memory order
+  std::vector<std::uint8_t> bytesOfFf8040;  // what 0x??FF8040 becomes, in memory order
 };
 
 const std::vector<FormatCase> kFormats = {
@@ -32,12 +32,12 @@ TEST(PixelConvert, EachFormatGetsItsConverterAndPacksThePixel) {
     SCOPED_TRACE(format.name);
     const PixelConverter converter = choose_pixel_converter(format.bits, format.red, format.green, format.blue);
     ASSERT_EQ(converter, format.expected);
-    const std::size_t size = format.bytes_of_ff8040.size();
+    const std::size_t size = format.bytesOfFf8040.size();
     // Plus a guard byte: exactly one pixel's bytes are written.
     std::vector<std::uint8_t> out(size + 1, 0xEE);
     const std::uint32_t pixel = 0x00FF8040;
     converter(&pixel, out.data(), 1);
-    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + long(size)), format.bytes_of_ff8040);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + long(size)), format.bytesOfFf8040);
     EXPECT_EQ(out[size], 0xEE);
   }
 }
@@ -49,7 +49,7 @@ TEST(PixelConvert, OnlyTheCopyKeepsTheTopByte) {
     const std::uint32_t pixel = 0xAB000000;
     format.expected(&pixel, out.data(), 1);
     const bool kept = format.expected == convert_copy32;
-    EXPECT_EQ(out[format.bytes_of_ff8040.size() - 1], kept ? 0xAB : 0x00);
+    EXPECT_EQ(out[format.bytesOfFf8040.size() - 1], kept ? 0xAB : 0x00);
   }
 }
 
@@ -60,7 +60,7 @@ TEST(PixelConvert, RowsMatchPixelByPixelConversion) {
   for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint32_t>(i * 0x0709F3 + 0x123456) & 0xFFFFFF;
   for (const FormatCase& format : kFormats) {
     SCOPED_TRACE(format.name);
-    const std::size_t size = format.bytes_of_ff8040.size();
+    const std::size_t size = format.bytesOfFf8040.size();
     std::vector<std::uint8_t> whole(row.size() * size + 1, 0xEE);
     format.expected(row.data(), whole.data(), static_cast<std::int32_t>(row.size()));
     for (std::size_t i = 0; i < row.size(); ++i) {
