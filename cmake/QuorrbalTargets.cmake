@@ -62,3 +62,28 @@ function(quorrbal_backend name)
   add_library(${name} OBJECT ${sources})
   target_link_libraries(${name} PUBLIC platform ${ARG_DEPS})
 endfunction()
+
+# quorrbal_fuzz_target(<name> FOLDERS <folders>...): from fuzz/<name>/<name>_fuzz.cpp, the
+# libFuzzer binary <name>_fuzz (clang only) and the plain program <name>_run, which runs the
+# harness over the files it is given (any compiler), so that a crashing input can be replayed
+# under a debugger. The named folders' sources are compiled in directly, so that the fuzzer
+# sees their coverage; both run on the headless back-end.
+function(quorrbal_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  set(sources "")
+  foreach(folder ${ARG_FOLDERS})
+    file(GLOB folder_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    list(APPEND sources ${folder_sources})
+  endforeach()
+  set(harness "${CMAKE_CURRENT_SOURCE_DIR}/${name}_fuzz.cpp")
+  add_executable(${name}_run ${harness} "${PROJECT_SOURCE_DIR}/fuzz/run_files.cpp" ${sources})
+  target_include_directories(${name}_run PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name}_run PRIVATE platform_headless)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name}_fuzz ${harness} ${sources})
+    target_include_directories(${name}_fuzz PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
+    target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name}_fuzz PRIVATE platform_headless)
+  endif()
+endfunction()

@@ -32,7 +32,7 @@ void scan_line(int first, int stride) {
   for (int i = 0; i < 9; ++i) {
     const int cell = first + i * stride;
     if (cell == selected_cell || state[cell] == 0) continue;
-    mark_digit(solution[cell], HINT_IN_LINE);
+    mark_digit(solution[cell], kHintInLine);
   }
 }
 
@@ -43,28 +43,28 @@ void scan_box() {
     for (int c = 0; c < 3; ++c) {
       const int cell = (selection.boxRow * 3 + r) * 9 + selection.boxColumn * 3 + c;
       const std::uint8_t s = state[cell];
-      if (cell_kind(s) == CELL_GIVEN) mark_digit(solution[cell], HINT_GIVEN);
-      if (cell_kind(s) == CELL_ENTERED) mark_digit(entered_digit(s), HINT_ENTERED);
+      if (cell_kind(s) == kCellGiven) mark_digit(solution[cell], kHintGiven);
+      if (cell_kind(s) == kCellEntered) mark_digit(entered_digit(s), kHintEntered);
     }
   }
 }
 
 void compute_hint_marks() {
-  hint_marks.fill(HINT_FREE);
+  hint_marks.fill(kHintFree);
   scan_line(selection.row * 9, 1);
   scan_line(selection.column, 9);
   scan_box();
 }
 
 void build_hint_rows() {
-  constexpr HintRow kRowOfMark[4] = {HINT_ROW_D, HINT_ROW_A, HINT_ROW_B, HINT_ROW_C};
+  constexpr HintRow kRowOfMark[4] = {kHintRowD, kHintRowA, kHintRowB, kHintRowC};
   for (auto& text : hint_rows) {
     text.fill(' ');
     text[9] = '\0';
   }
   for (int d = 1; d <= 9; ++d) {
     const std::int32_t mark = hint_marks[d];
-    if (mark < HINT_FREE || mark > HINT_IN_LINE) continue;
+    if (mark < kHintFree || mark > kHintInLine) continue;
     hint_rows[kRowOfMark[mark]][d - 1] = static_cast<char>('0' + d);
   }
 }
@@ -84,7 +84,7 @@ void reset_board() {
   selected_cell = kNoCellSelected;
   selection = Selection{0, 0, 0, 0, 0, 0, kNoHintCell, kNoHintCell};
   hints_dirty = 0;
-  hint_marks.fill(HINT_FREE);
+  hint_marks.fill(kHintFree);
   for (auto& text : hint_rows) text.fill('\0');
 }
 
@@ -100,13 +100,13 @@ void on_new_puzzle_click(int button) {
 void on_digit_wheel(int direction) {
   if (selected_cell < 0 || selected_cell >= kCellCount) return;
   std::uint8_t& state = board_cell_state()[selected_cell];
-  if (cell_kind(state) == CELL_GIVEN) return;
+  if (cell_kind(state) == kCellGiven) return;
   int digit = entered_digit(state) + (direction == 0 ? 1 : -1);
   if (digit < 1) {
-    state = CELL_EMPTY;
+    state = kCellEmpty;
   } else {
     if (digit > 9) digit = 9;
-    state = static_cast<std::uint8_t>(digit * 16 + CELL_ENTERED);
+    state = static_cast<std::uint8_t>(digit * 16 + kCellEntered);
   }
   mark_hints_dirty();
 }

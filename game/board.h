@@ -20,9 +20,9 @@ inline constexpr std::size_t kCellStateOffset = 128;
 extern std::array<std::uint8_t, kBoardBytes> board;
 
 // A cell_state byte: the kind in the low 4 bits, the entered digit (kind 2 only) in the high 4.
-inline constexpr std::uint8_t CELL_EMPTY = 0;
-inline constexpr std::uint8_t CELL_GIVEN = 1;    // shows the cell's solution digit
-inline constexpr std::uint8_t CELL_ENTERED = 2;  // shows the digit in the high 4 bits
+inline constexpr std::uint8_t kCellEmpty = 0;
+inline constexpr std::uint8_t kCellGiven = 1;    // shows the cell's solution digit
+inline constexpr std::uint8_t kCellEntered = 2;  // shows the digit in the high 4 bits
 inline constexpr std::uint8_t cell_kind(std::uint8_t state) { return state & 0x0F; }
 inline constexpr int entered_digit(std::uint8_t state) { return state >> 4; }
 
@@ -45,16 +45,16 @@ extern Selection selection;
 extern std::int32_t hints_dirty;    // 1: recompute the hint marks at the next frame
 
 // hint_marks[d] for digit d (index 0 unused): what the player can see of d around the cell.
-inline constexpr std::int32_t HINT_FREE = 0;     // not seen around the selected cell
-inline constexpr std::int32_t HINT_GIVEN = 1;    // given in the selected cell's box
-inline constexpr std::int32_t HINT_ENTERED = 2;  // entered by the player in that box
-inline constexpr std::int32_t HINT_IN_LINE = 3;  // in the selected cell's row or column
+inline constexpr std::int32_t kHintFree = 0;     // not seen around the selected cell
+inline constexpr std::int32_t kHintGiven = 1;    // given in the selected cell's box
+inline constexpr std::int32_t kHintEntered = 2;  // entered by the player in that box
+inline constexpr std::int32_t kHintInLine = 3;  // in the selected cell's row or column
 extern std::array<std::int32_t, 10> hint_marks;
 
 // The four hint texts: position d - 1 holds '0' + d when digit d has the row's mark, else a
 // space; position 9 ends the text. Order: A (given in box), B (entered in box), C (in line),
 // D (free).
-enum HintRow { HINT_ROW_A, HINT_ROW_B, HINT_ROW_C, HINT_ROW_D };
+enum HintRow { kHintRowA, kHintRowB, kHintRowC, kHintRowD };
 extern std::array<std::array<char, 10>, 4> hint_rows;
 
 // Game start-up calls this once before the first puzzle, tests before each case: an empty

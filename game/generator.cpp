@@ -119,7 +119,7 @@ int draw_given_count(GivenClasses& classes) {
 
 void place_givens() {
   const auto state = board_cell_state();
-  for (auto& s : state) s = CELL_EMPTY;
+  for (auto& s : state) s = kCellEmpty;
   GivenClasses classes;
   for (int boxColumn = 0; boxColumn < 3; ++boxColumn) {
     for (int boxRow = 0; boxRow < 3; ++boxRow) {
@@ -129,8 +129,8 @@ void place_givens() {
           const int c = draw_below(3);
           const int r = draw_below(3);
           cell = (boxRow * 3 + r) * 9 + boxColumn * 3 + c;
-        } while (state[cell] == CELL_GIVEN);
-        state[cell] = CELL_GIVEN;
+        } while (state[cell] == kCellGiven);
+        state[cell] = kCellGiven;
       }
     }
   }

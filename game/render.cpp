@@ -47,12 +47,12 @@ void draw_grid() {
 void draw_hint_rows() {
   const Font* previous = get_font();
   set_font(&font_table[2]);
-  print_text(-1, 8, "%s", hint_rows[HINT_ROW_C].data());
+  print_text(-1, 8, "%s", hint_rows[kHintRowC].data());
   set_font(&font_table[1]);
-  print_text(-1, 8, "%s", hint_rows[HINT_ROW_B].data());
+  print_text(-1, 8, "%s", hint_rows[kHintRowB].data());
   set_font(previous);
-  print_text(-1, 8, "%s", hint_rows[HINT_ROW_A].data());
-  print_text(-1, 24, "%s", hint_rows[HINT_ROW_D].data());
+  print_text(-1, 8, "%s", hint_rows[kHintRowA].data());
+  print_text(-1, 24, "%s", hint_rows[kHintRowD].data());
 }
 
 void draw_selection() {
@@ -98,8 +98,8 @@ void draw_cell_digits() {
     const std::uint8_t s = state[cell];
     const int solved = solution[cell];
     const int entered = entered_digit(s);
-    if (cell_kind(s) == CELL_GIVEN && solved >= 1 && solved <= 9) draw_image_2x(digit_glyph(0, solved), x, y);
-    if (cell_kind(s) == CELL_ENTERED && entered >= 1 && entered <= 9) draw_image_2x(digit_glyph(1, entered), x, y);
+    if (cell_kind(s) == kCellGiven && solved >= 1 && solved <= 9) draw_image_2x(digit_glyph(0, solved), x, y);
+    if (cell_kind(s) == kCellEntered && entered >= 1 && entered <= 9) draw_image_2x(digit_glyph(1, entered), x, y);
   }
 }
 

@@ -1,28 +1,28 @@
-// player/context.cpp: context creation and release, starting, stopping and switching.
+// Context creation and release, starting, stopping and switching.
 // Everything here runs on the host's main thread. The output itself (device, ring, thread)
 // is the registered PlayerOutputDevice's; this file does everything around it.
 #include <algorithm>
 #include <new>
 
 #include "platform/clock.h"
-#include "player/hooks.h"
+#include "module/hooks.h"
 #include "player/output.h"
 #include "player/player.h"
-#include "player/player_internal.h"
-#include "player/xm_load.h"
-#include "sequencer/channel.h"
+#include "player/internal.h"
+#include "module/xm_load.h"
+#include "module/channel.h"
 #include "sequencer/tick_engine.h"
 
 namespace {
 
 ModuleContext* mixing_context = nullptr;  // written only while no block can be mixed
 
-constexpr int32_t START_FADE_INTERVAL_MS = 30;
-constexpr uint32_t STOP_POLL_MS = 10;
+constexpr std::int32_t kStartFadeIntervalMs = 30;
+constexpr std::uint32_t kStopPollMs = 10;
 
 void free_instrument(Instrument& instrument) {
-  const int32_t owned = std::clamp<int32_t>(instrument.sampleCount, 0, MAX_SAMPLES_PER_INSTRUMENT);
-  for (int32_t j = 0; j < owned; ++j) {
+  const std::int32_t owned = std::clamp<std::int32_t>(instrument.sampleCount, 0, kMaxSamplesPerInstrument);
+  for (std::int32_t j = 0; j < owned; ++j) {
     Sample* sample = instrument.samples[j];
     if (!sample || sample == &emptySample) continue;
     delete[] sample->data;
@@ -31,18 +31,18 @@ void free_instrument(Instrument& instrument) {
 }
 
 void free_module_data(ModuleContext* context) {
-  for (int32_t i = 0; context->instruments && i < context->instrumentCount; ++i) {
+  for (std::int32_t i = 0; context->instruments && i < context->instrumentCount; ++i) {
     free_instrument(context->instruments[i]);
   }
   delete[] context->instruments;
-  for (int32_t p = 0; context->patterns && p < context->patternCount; ++p) {
+  for (std::int32_t p = 0; context->patterns && p < context->patternCount; ++p) {
     delete[] context->patterns[p].cells;
   }
   delete[] context->patterns;
 }
 
 void reset_voices() {
-  for (int32_t i = 0; i < VOICE_COUNT; ++i) {
+  for (std::int32_t i = 0; i < kVoiceCount; ++i) {
     voices[i] = Voice{};
     voices[i].index = i;
     voices[i].step = 1;
@@ -62,8 +62,8 @@ void reset_position(ModuleContext* context) {
 }
 
 void reset_channels(const ModuleContext* context) {
-  const int32_t used = std::clamp<int32_t>(context->channelCount, 0, MAX_CHANNELS);
-  for (int32_t c = 0; c < used; ++c) {
+  const std::int32_t used = std::clamp<std::int32_t>(context->channelCount, 0, kMaxChannels);
+  for (std::int32_t c = 0; c < used; ++c) {
     channels[c] = Channel{};
     channels[c].voice = &voices[c];
   }
@@ -88,6 +88,7 @@ ModuleContext* module_context_create(void* descriptor, SampleLoadHook sample_loa
     module_context_free(context);
     return nullptr;
   }
+  context->tickFunction = player_tick;
   return context;
 }
 
@@ -104,7 +105,7 @@ int module_context_free(ModuleContext* context) {
 void reset_playing_state(ModuleContext* context, int fade_in) {
   if (!context) return;
   reset_voices();
-  const int32_t start = fade_in ? 1 : context->initialGlobalVolume;
+  const std::int32_t start = fade_in ? 1 : context->initialGlobalVolume;
   context->targetGlobalVolume.store(fade_in ? 64 : context->initialGlobalVolume, std::memory_order_relaxed);
   context->globalVolume.store(start, std::memory_order_relaxed);
   reset_position(context);
@@ -117,11 +118,11 @@ void reset_playing_state(ModuleContext* context, int fade_in) {
 int player_start(ModuleContext* context) {
   if (!context) return 0;
   set_current_context(context);
-  player_set_fade_interval(START_FADE_INTERVAL_MS);
+  player_set_fade_interval(kStartFadeIntervalMs);
   player_stop(context);
   if (!player_stream_hooks_ready()) return 0;
   reset_playing_state(context, 0);
-  player_output.blockInfo = new (std::nothrow) std::atomic<BlockInfo>[OUTPUT_BLOCK_COUNT]{};
+  player_output.blockInfo = new (std::nothrow) std::atomic<BlockInfo>[kOutputBlockCount]{};
   if (!player_output.blockInfo) return 0;
   const PlayerOutputDevice* device = player_output_device();
   return device && device->open && device->open() ? 1 : 0;
@@ -133,7 +134,7 @@ int player_stop(ModuleContext* context) {
   player_hold_mixer();  // waits for a block in progress; the thread then sees the request
   player_release_mixer();
   if (player_output.threadStarted) {
-    while (!player_output.threadEnded.load(std::memory_order_acquire)) platform_sleep(STOP_POLL_MS);
+    while (!player_output.threadEnded.load(std::memory_order_acquire)) platform_sleep(kStopPollMs);
     player_output.threadStarted = false;
   }
   const PlayerOutputDevice* device = player_output_device();
@@ -146,7 +147,7 @@ int player_stop(ModuleContext* context) {
   return 1;
 }
 
-int32_t player_switch_context(ModuleContext* context) {
+std::int32_t player_switch_context(ModuleContext* context) {
   if (!context) return 0;
   player_hold_mixer();
   reset_playing_state(context, 1);

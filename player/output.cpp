@@ -1,4 +1,4 @@
-// player/output.cpp: the state the player shares with the audio output, and its gate.
+// The state the player shares with the audio output, and its gate.
 // The gate is taken by the output thread around every block and by the host thread around
 // every change to the tables the mixer reads.
 #include "player/output.h"
@@ -21,22 +21,22 @@ void player_set_output_device(const PlayerOutputDevice* device) { output_device 
 const PlayerOutputDevice* player_output_device() { return output_device; }
 
 int output_begin_block() {
-  int32_t open = MIX_GATE_OPEN;
+  std::int32_t open = kMixGateOpen;
   mixing_on_this_thread = player_output.mixGate.compare_exchange_strong(
-      open, MIX_GATE_MIXING, std::memory_order_acquire, std::memory_order_relaxed);
+      open, kMixGateMixing, std::memory_order_acquire, std::memory_order_relaxed);
   return mixing_on_this_thread;
 }
 
 void output_end_block() {
   mixing_on_this_thread = false;
-  player_output.mixGate.store(MIX_GATE_OPEN, std::memory_order_release);
+  player_output.mixGate.store(kMixGateOpen, std::memory_order_release);
 }
 
 void player_hold_mixer() {
   if (mixing_on_this_thread) return;  // the tables are already this thread's
   for (;;) {
-    int32_t open = MIX_GATE_OPEN;
-    if (player_output.mixGate.compare_exchange_weak(open, MIX_GATE_HELD, std::memory_order_acquire,
+    std::int32_t open = kMixGateOpen;
+    if (player_output.mixGate.compare_exchange_weak(open, kMixGateHeld, std::memory_order_acquire,
                                                     std::memory_order_relaxed)) {
       return;
     }
@@ -45,7 +45,7 @@ void player_hold_mixer() {
 }
 
 void player_release_mixer() {
-  if (!mixing_on_this_thread) player_output.mixGate.store(MIX_GATE_OPEN, std::memory_order_release);
+  if (!mixing_on_this_thread) player_output.mixGate.store(kMixGateOpen, std::memory_order_release);
 }
 
 int player_output_thread_running() {

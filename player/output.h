@@ -1,4 +1,4 @@
-// player/output.h: what the player shares with the audio output (device, ring and thread).
+// What the player shares with the audio output (device, ring and thread).
 //
 // The player owns the flags and the block-info table that the host thread and the output
 // thread share; an audio back-end registers a PlayerOutputDevice that opens the device,
@@ -19,34 +19,33 @@
 
 // Output geometry at 44,100 Hz: blocks of 884 frames (20 ms rounded up to 4 frames), six of
 // them in the looping ring (about 120 ms).
-inline constexpr int32_t OUTPUT_RATE = 44100;
-inline constexpr int32_t OUTPUT_BLOCK_FRAMES = 884;
-inline constexpr int32_t OUTPUT_BLOCK_COUNT = 6;
+inline constexpr std::int32_t kOutputBlockFrames = 884;
+inline constexpr std::int32_t kOutputBlockCount = 6;
 
 // The song position at the end of one mixed block; the position queries read the block that
 // is being heard. Aligned to its size so that std::atomic<BlockInfo> is one lock-free word.
 struct alignas(8) BlockInfo {
-  uint8_t orderPosition;  // low byte of the context's value
-  uint8_t row;            // low byte
-  int32_t elapsedMs;
+  std::uint8_t orderPosition;  // low byte of the context's value
+  std::uint8_t row;            // low byte
+  std::int32_t elapsedMs;
 };
 
 struct PlayerOutputShared {
   std::atomic<bool> stopRequest{false};
-  std::atomic<int32_t> mixGate{0};      // MIX_GATE_* below
+  std::atomic<std::int32_t> mixGate{0};      // MIX_GATE_* below
   std::atomic<bool> threadEnded{true};  // false from the thread's start to its end
-  std::atomic<int32_t> fadeEnded{0};    // 2: a finished fade-out not yet passed to the host
-  std::atomic<int32_t> heardBlock{0};   // index of the block the device is playing
-  std::atomic<int32_t> blockIndex{0};   // next block the mixer fills
+  std::atomic<std::int32_t> fadeEnded{0};    // 2: a finished fade-out not yet passed to the host
+  std::atomic<std::int32_t> heardBlock{0};   // index of the block the device is playing
+  std::atomic<std::int32_t> blockIndex{0};   // next block the mixer fills
   bool threadStarted = false;           // host thread only: an output thread was created
   // Allocated by player_start, freed by player_stop; null while stopped. The entries are
   // written by the mixer and read by the host's queries, each as one atomic word.
   std::atomic<BlockInfo>* blockInfo = nullptr;
 };
 
-inline constexpr int32_t MIX_GATE_OPEN = 0;
-inline constexpr int32_t MIX_GATE_MIXING = 1;  // the output thread is inside a block
-inline constexpr int32_t MIX_GATE_HELD = 2;    // the host is changing what the mixer reads
+inline constexpr std::int32_t kMixGateOpen = 0;
+inline constexpr std::int32_t kMixGateMixing = 1;  // the output thread is inside a block
+inline constexpr std::int32_t kMixGateHeld = 2;    // the host is changing what the mixer reads
 
 // The one shared output record.
 extern PlayerOutputShared player_output;

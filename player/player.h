@@ -1,4 +1,4 @@
-// player/player.h: the player's face towards the host: contexts, start and stop, volume and
+// The player's face towards the host: contexts, start and stop, volume and
 // fades, and the song position of the audio being heard.
 //
 // The player is one process-wide instance: one current context (the one the control
@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "player/module.h"
+#include "module/module.h"
 
-// Host, when it wants music: loads a module through the stream hooks (player/hooks.h).
+// Host, when it wants music: loads a module through the stream hooks (module/hooks.h).
 // descriptor is passed to the open hook; sample_load_hook may be null. Returns null when the
 // stream cannot be opened or the module does not load; nothing stays allocated then.
 ModuleContext* module_context_create(void* descriptor, SampleLoadHook sample_load_hook);
@@ -33,32 +33,32 @@ int player_stop(ModuleContext* context);
 // Host: makes a loaded context current and mixing without reopening the output; the new
 // module fades in from global volume 1. Waits until no block is being mixed. Returns the
 // context's channel count (0 for null).
-int32_t player_switch_context(ModuleContext* context);
+std::int32_t player_switch_context(ModuleContext* context);
 
 // Shared by player_start (fade_in 0) and player_switch_context (fade_in 1): resets the voices,
 // the context's position and tempo and its channels, and makes it the mixing context.
 void reset_playing_state(ModuleContext* context, int fade_in);
 
 // Volume and fades of the current context; see each for its effect.
-int32_t player_set_target_volume(int32_t value);  // returns the old target; 64 without context
-void player_set_global_volume(int32_t value);
+std::int32_t player_set_target_volume(std::int32_t value);  // returns the old target; 64 without context
+void player_set_global_volume(std::int32_t value);
 void player_nudge_target_volume(int up);  // +1 up to 128, or -1 down to 0
-void player_set_fade_interval(int32_t ms);
-int32_t player_fade_interval();
+void player_set_fade_interval(std::int32_t ms);
+std::int32_t player_fade_interval();
 // Host at exit: fades the music out at 50 ms a step and waits for it. Without an output
 // thread (nothing plays) it gives up after as long as the fade would take.
 void player_fade_out_and_wait();
 // Output thread, about every 5 ms: moves globalVolume one unit towards the target when
 // interval ms have passed since the last step. Returns 1 when a fade-out has just reached 0
 // and a faded-out hook is registered, else 0.
-int32_t player_fade_step(int32_t interval);
+std::int32_t player_fade_step(std::int32_t interval);
 
 // Song position of the block being heard (from the output's block-info table).
-int32_t player_heard_order(int32_t ask);  // 0 when ask is 0 or no table exists
-int32_t player_heard_row(int32_t ask);
-int32_t player_heard_time();                // elapsed ms; 0 without context or table
-int32_t player_query(int32_t what);         // 'o': orderPosition; else songLength
-int32_t player_song_progress();             // percent; may start the end-of-song fade
+std::int32_t player_heard_order(std::int32_t ask);  // 0 when ask is 0 or no table exists
+std::int32_t player_heard_row(std::int32_t ask);
+std::int32_t player_heard_time();                // elapsed ms; 0 without context or table
+std::int32_t player_query(std::int32_t what);         // 'o': orderPosition; else songLength
+std::int32_t player_song_progress();             // percent; may start the end-of-song fade
 
 // The current and mixing contexts (null when none).
 ModuleContext* player_current_context();

@@ -1,4 +1,4 @@
-// sequencer/effects.cpp: the volume column and the effect commands: one table of row-tick and
+// The volume column and the effect commands: one table of row-tick and
 // other-tick actions per command; the extended commands (Exy) switch on x. Runs on the thread
 // that mixes.
 #include "sequencer/effects.h"
@@ -12,28 +12,28 @@
 
 namespace {
 
-// >>section shared steps
+// >>shared steps
 
-uint8_t high_nibble(uint8_t v) { return v >> 4; }
-uint8_t low_nibble(uint8_t v) { return v & 0x0F; }
+std::uint8_t high_nibble(std::uint8_t v) { return v >> 4; }
+std::uint8_t low_nibble(std::uint8_t v) { return v & 0x0F; }
 
 // A parameter of 0 means "as last time".
-uint8_t remember(uint8_t& memory, uint8_t param) {
+std::uint8_t remember(std::uint8_t& memory, std::uint8_t param) {
   if (param != 0) memory = param;
   return memory;
 }
 
-void volume_up(Channel* c, int32_t by) {
+void volume_up(Channel* c, std::int32_t by) {
   c->volume = std::min(c->volume + by, 64);
   c->updateFlags |= UPDATE_VOLUME;
 }
 
-void volume_down(Channel* c, int32_t by) {
+void volume_down(Channel* c, std::int32_t by) {
   c->volume = std::max(c->volume - by, 0);
   c->updateFlags |= UPDATE_VOLUME;
 }
 
-void volume_slide(Channel* c, uint8_t memory) {
+void volume_slide(Channel* c, std::uint8_t memory) {
   if (high_nibble(memory) != 0) {
     volume_up(c, high_nibble(memory));
   } else if (low_nibble(memory) != 0) {
@@ -42,17 +42,17 @@ void volume_slide(Channel* c, uint8_t memory) {
   c->updateFlags |= UPDATE_VOLUME;
 }
 
-void slide_period(Channel* c, int32_t by) { c->period = clamp_period(int64_t{c->period} + by); }
+void slide_period(Channel* c, std::int32_t by) { c->period = clamp_period(std::int64_t{c->period} + by); }
 
 // The volume column's panning slides have no 0..255 limit (the voice update clamps what it
 // uses); they only stop short of overflowing.
-void slide_panning_unlimited(Channel* c, int32_t by) {
-  c->panning = std::clamp(c->panning + by, -PERIOD_LIMIT, PERIOD_LIMIT);
+void slide_panning_unlimited(Channel* c, std::int32_t by) {
+  c->panning = std::clamp(c->panning + by, -kPeriodLimit, kPeriodLimit);
   c->updateFlags |= UPDATE_PANNING;
 }
 
 void tone_portamento(Channel* c) {
-  const int32_t speed = 4 * c->portaSpeed;
+  const std::int32_t speed = 4 * c->portaSpeed;
   if (c->period < c->portaTarget) {
     c->period = std::min(c->period + speed, c->portaTarget);
   } else if (c->period > c->portaTarget) {
@@ -69,7 +69,7 @@ void apply_tremor(Channel* c) {
 }
 
 // Rxy: the volume change of a retrigger, by retrigVolume.
-int32_t retrigger_volume(int32_t volume, uint8_t kind) {
+std::int32_t retrigger_volume(std::int32_t volume, std::uint8_t kind) {
   switch (kind) {
     case 1: case 2: case 3: case 4: case 5: volume -= 1 << (kind - 1); break;
     case 6: volume = volume * 2 / 3; break;
@@ -82,10 +82,10 @@ int32_t retrigger_volume(int32_t volume, uint8_t kind) {
   return std::clamp(volume, 0, 64);
 }
 
-uint8_t param_x(const EffectTarget& t) { return high_nibble(t.cell->param); }
-uint8_t param_y(const EffectTarget& t) { return low_nibble(t.cell->param); }
+std::uint8_t param_x(const EffectTarget& t) { return high_nibble(t.cell->param); }
+std::uint8_t param_y(const EffectTarget& t) { return low_nibble(t.cell->param); }
 
-// >>section effect commands: row tick
+// >>effect commands: row tick
 
 void row_porta_up(const EffectTarget& t, RowTickState*) {
   remember(t.channel->portaUpMemory, t.cell->param);
@@ -136,7 +136,7 @@ void row_sample_offset(const EffectTarget& t, RowTickState*) {
   Channel* c = t.channel;
   if (t.cell->param != 0) c->sampleOffsetMemory = t.cell->param;
   if (c->voice == nullptr) return;
-  const uint32_t offset = static_cast<uint32_t>(c->sampleOffsetMemory) * 256;
+  const std::uint32_t offset = static_cast<std::uint32_t>(c->sampleOffsetMemory) * 256;
   if (offset >= t.sample->loopStart + t.sample->loopLength) {
     c->updateFlags &= ~UPDATE_TRIGGER;
     c->updateFlags |= UPDATE_RESET_POSITION;
@@ -163,7 +163,7 @@ void row_set_volume(const EffectTarget& t, RowTickState*) {
 
 void row_pattern_break(const EffectTarget& t, RowTickState* row) {
   ModuleContext* m = t.context;
-  const int32_t target = 10 * param_x(t) + param_y(t);
+  const std::int32_t target = 10 * param_x(t) + param_y(t);
   m->nextRow = target > 63 ? 0 : target;
   if (!row->jumpOnRow) m->nextOrder = m->orderPosition + 1;
   if (m->nextOrder >= m->songLength) m->nextOrder = 0;
@@ -178,7 +178,7 @@ void row_set_speed(const EffectTarget& t, RowTickState*) {
 }
 
 void row_global_volume(const EffectTarget& t, RowTickState*) {
-  t.context->globalVolume.store(std::min<int32_t>(t.cell->param, 64), std::memory_order_relaxed);
+  t.context->globalVolume.store(std::min<std::int32_t>(t.cell->param, 64), std::memory_order_relaxed);
   t.channel->updateFlags |= UPDATE_VOLUME;
 }
 
@@ -218,18 +218,18 @@ void row_extra_fine_porta(const EffectTarget& t, RowTickState*) {
 
 void row_extended(const EffectTarget& t, RowTickState* row);
 
-// >>section effect commands: other ticks
+// >>effect commands: other ticks
 
 void tick_arpeggio(const EffectTarget& t) {
   Channel* c = t.channel;
   if (t.cell->param == 0) return;
-  const int32_t phase = t.context->tick % 3;
-  const int32_t semitones = phase == 1 ? param_x(t) : phase == 2 ? param_y(t) : 0;
+  const std::int32_t phase = t.context->tick % 3;
+  const std::int32_t semitones = phase == 1 ? param_x(t) : phase == 2 ? param_y(t) : 0;
   if (semitones != 0) {
     if (t.context->flags & MODULE_LINEAR_FREQUENCIES) {
       c->periodDelta = 64 * semitones;
     } else {
-      const int32_t finetune = c->sample != nullptr ? c->sample->finetune : 0;
+      const std::int32_t finetune = c->sample != nullptr ? c->sample->finetune : 0;
       c->periodDelta = amiga_period(c->realNote + semitones, finetune) -
                        amiga_period(c->realNote, finetune);
     }
@@ -279,8 +279,8 @@ void tick_volume_slide(const EffectTarget& t) {
 
 void tick_global_slide(const EffectTarget& t) {
   ModuleContext* m = t.context;
-  const uint8_t memory = m->globalSlideMemory;
-  int32_t volume = m->globalVolume.load(std::memory_order_relaxed);
+  const std::uint8_t memory = m->globalSlideMemory;
+  std::int32_t volume = m->globalVolume.load(std::memory_order_relaxed);
   if (high_nibble(memory) != 0) {
     volume = std::min(volume + high_nibble(memory), 64);
   } else if (low_nibble(memory) != 0) {
@@ -293,7 +293,7 @@ void tick_global_slide(const EffectTarget& t) {
 
 void tick_panning_slide(const EffectTarget& t) {
   Channel* c = t.channel;
-  const uint8_t memory = c->panningSlideMemory;
+  const std::uint8_t memory = c->panningSlideMemory;
   if (high_nibble(memory) != 0) {
     c->panning = std::min(c->panning + high_nibble(memory), 255);
   } else if (low_nibble(memory) != 0) {
@@ -316,7 +316,7 @@ void tick_tremor(const EffectTarget& t) { apply_tremor(t.channel); }
 
 void tick_extended(const EffectTarget& t);
 
-// >>section the command table
+// >>the command table
 
 using RowAction = void (*)(const EffectTarget&, RowTickState*);
 using TickAction = void (*)(const EffectTarget&);
@@ -363,20 +363,20 @@ constexpr std::array<Command, 34> kCommands = {{
     {row_extra_fine_porta, nullptr},                 // Xxy
 }};
 
-// >>section extended commands
+// >>extended commands
 
 void row_extended(const EffectTarget& t, RowTickState* row) {
   Channel* c = t.channel;
   ModuleContext* m = t.context;
-  const uint8_t y = param_y(t);
+  const std::uint8_t y = param_y(t);
   switch (param_x(t)) {
     case 0x1: slide_period(c, -4 * remember(c->finePortaUpMemory, y)); break;
     case 0x2: slide_period(c, 4 * remember(c->finePortaDownMemory, y)); break;
-    case 0x4: c->waveControl = static_cast<uint8_t>((c->waveControl & 0xF0) | y); break;
+    case 0x4: c->waveControl = static_cast<std::uint8_t>((c->waveControl & 0xF0) | y); break;
     case 0x5:
       // The finetune stays in the shared sample, for every later note on it. The shared
       // placeholder for missing samples is never written.
-      if (t.sample != &emptySample) t.sample->finetune = static_cast<int8_t>(y);
+      if (t.sample != &emptySample) t.sample->finetune = static_cast<std::int8_t>(y);
       break;
     case 0x6:
       if (y == 0) {
@@ -386,7 +386,7 @@ void row_extended(const EffectTarget& t, RowTickState* row) {
       c->loopCount = c->loopCount == 0 ? y : c->loopCount - 1;
       if (c->loopCount != 0) m->nextRow = c->loopRow;
       break;
-    case 0x7: c->waveControl = static_cast<uint8_t>((c->waveControl & 0x0F) | (y << 4)); break;
+    case 0x7: c->waveControl = static_cast<std::uint8_t>((c->waveControl & 0x0F) | (y << 4)); break;
     case 0x8:
       c->panning = 16 * y;
       c->updateFlags |= UPDATE_PANNING;
@@ -419,8 +419,8 @@ void tick_note_delay(const EffectTarget& t) {
 
 void tick_extended(const EffectTarget& t) {
   Channel* c = t.channel;
-  const uint8_t y = param_y(t);
-  const int32_t tick = t.context->tick;
+  const std::uint8_t y = param_y(t);
+  const std::int32_t tick = t.context->tick;
   switch (param_x(t)) {
     case 0x9:
       if (y != 0 && tick % y == 0) c->updateFlags |= UPDATE_TRIGGER | UPDATE_VOLUME | UPDATE_PITCH;
@@ -438,10 +438,10 @@ void tick_extended(const EffectTarget& t) {
 
 }  // namespace
 
-// >>section volume column
+// >>volume column
 
-void apply_volume_column(Channel* c, uint8_t v) {
-  const uint8_t y = low_nibble(v);
+void apply_volume_column(Channel* c, std::uint8_t v) {
+  const std::uint8_t y = low_nibble(v);
   switch (high_nibble(v)) {
     case 0x1: case 0x2: case 0x3: case 0x4:
       c->volume = v - 16;
@@ -472,8 +472,8 @@ void apply_volume_column(Channel* c, uint8_t v) {
   }
 }
 
-void apply_volume_column_other_tick(Channel* c, uint8_t v) {
-  const uint8_t y = low_nibble(v);
+void apply_volume_column_other_tick(Channel* c, std::uint8_t v) {
+  const std::uint8_t y = low_nibble(v);
   switch (high_nibble(v)) {
     case 0x6: volume_down(c, y); break;
     case 0x7: volume_up(c, y); break;
@@ -490,14 +490,14 @@ void apply_volume_column_other_tick(Channel* c, uint8_t v) {
 }
 
 void apply_effect_row_tick(const EffectTarget& target, RowTickState* row) {
-  const uint8_t effect = target.cell->effect;
+  const std::uint8_t effect = target.cell->effect;
   if (effect < kCommands.size() && kCommands[effect].row != nullptr) {
     kCommands[effect].row(target, row);
   }
 }
 
 void apply_effect_other_tick(const EffectTarget& target) {
-  const uint8_t effect = target.cell->effect;
+  const std::uint8_t effect = target.cell->effect;
   if (effect < kCommands.size() && kCommands[effect].tick != nullptr) {
     kCommands[effect].tick(target);
   }

@@ -1,4 +1,4 @@
-// sequencer/effects.h: the volume column and the effect commands of a pattern cell.
+// The volume column and the effect commands of a pattern cell.
 //
 // Each command has a row-tick action (tick 0) and an other-tick action (every later tick of
 // the row). Parameters of 0 fall back to the command's memory in the channel; the memories
@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "player/module.h"
-#include "sequencer/channel.h"
+#include "module/module.h"
+#include "module/channel.h"
 
 // Everything one channel's effect works on during one tick.
 struct EffectTarget {
@@ -25,16 +25,16 @@ struct EffectTarget {
 struct RowTickState {
   // The channel's volume, period and panning before the row touched them: the note delay
   // (EDy) puts them back.
-  int32_t savedVolume;
-  int32_t savedPeriod;
-  int32_t savedPanning;
+  std::int32_t savedVolume;
+  std::int32_t savedPeriod;
+  std::int32_t savedPanning;
   // A position jump (Bxx) has been seen on this row in an earlier channel (or this one).
   bool jumpOnRow;
 };
 
 // The volume column: its row-tick meaning, and its action on the other ticks.
-void apply_volume_column(Channel* channel, uint8_t volume);
-void apply_volume_column_other_tick(Channel* channel, uint8_t volume);
+void apply_volume_column(Channel* channel, std::uint8_t volume);
+void apply_volume_column_other_tick(Channel* channel, std::uint8_t volume);
 
 // The effect command's row-tick action.
 void apply_effect_row_tick(const EffectTarget& target, RowTickState* row);

@@ -1,4 +1,4 @@
-// sequencer/envelope.cpp: envelope stepping and the envelope position of Lxx.
+// Envelope stepping and the envelope position of Lxx.
 // Runs on the thread that mixes.
 #include "sequencer/envelope.h"
 
@@ -6,22 +6,22 @@
 
 namespace {
 
-int32_t point_y(const EnvelopeShape& shape, int32_t i) {
-  return std::min<int32_t>(shape.points[i].y, 64);
+std::int32_t point_y(const EnvelopeShape& shape, std::int32_t i) {
+  return std::min<std::int32_t>(shape.points[i].y, 64);
 }
 
-int32_t point_x(const EnvelopeShape& shape, int32_t i) { return shape.points[i].x; }
+std::int32_t point_x(const EnvelopeShape& shape, std::int32_t i) { return shape.points[i].x; }
 
 // 16.16 slope from point i to point i + 1 (0 when they share an x).
-int32_t segment_slope(const EnvelopeShape& shape, int32_t i) {
-  const int32_t dx = point_x(shape, i + 1) - point_x(shape, i);
+std::int32_t segment_slope(const EnvelopeShape& shape, std::int32_t i) {
+  const std::int32_t dx = point_x(shape, i + 1) - point_x(shape, i);
   if (dx == 0) return 0;
   return (point_y(shape, i + 1) * 65536 - point_y(shape, i) * 65536) / dx;
 }
 
-EnvelopeShape make_shape(const EnvelopePoint* points, uint8_t count, uint8_t type,
-                         uint8_t sustain, uint8_t loopStart, uint8_t loopEnd) {
-  return {points, std::min<int32_t>(count, FILE_ENVELOPE_POINTS), type, sustain, loopStart,
+EnvelopeShape make_shape(const EnvelopePoint* points, std::uint8_t count, std::uint8_t type,
+                         std::uint8_t sustain, std::uint8_t loopStart, std::uint8_t loopEnd) {
+  return {points, std::min<std::int32_t>(count, kFileEnvelopePoints), type, sustain, loopStart,
           loopEnd};
 }
 
@@ -47,8 +47,8 @@ EnvelopeShape panning_envelope_shape(const Instrument* in) {
                     in->panningSustainPoint, in->panningLoopStart, in->panningLoopEnd);
 }
 
-void step_envelope(Channel* channel, EnvelopeState s, const EnvelopeShape& shape, uint8_t flag) {
-  const int32_t n = shape.count;
+void step_envelope(Channel* channel, EnvelopeState s, const EnvelopeShape& shape, std::uint8_t flag) {
+  const std::int32_t n = shape.count;
   // A point is reached when the tick arrives at its x. With x values that do not grow the
   // tick is already past it: take the point at once rather than sliding on towards nothing.
   if (s.point >= 0 && s.point < n && s.tick >= point_x(shape, s.point)) {
@@ -57,7 +57,7 @@ void step_envelope(Channel* channel, EnvelopeState s, const EnvelopeShape& shape
       s.point = shape.loopStart;
       s.tick = point_x(shape, shape.loopStart);
     }
-    const int32_t i = s.point;
+    const std::int32_t i = s.point;
     if (i == n - 1) {
       s.value = point_y(shape, i);
       s.done = 1;
@@ -80,12 +80,12 @@ void step_envelope(Channel* channel, EnvelopeState s, const EnvelopeShape& shape
   channel->updateFlags |= flag;
 }
 
-void set_volume_envelope_position(Channel* channel, const Instrument* instrument, int32_t tick) {
+void set_volume_envelope_position(Channel* channel, const Instrument* instrument, std::int32_t tick) {
   if (!(instrument->volumeType & ENVELOPE_ON)) return;
   const EnvelopeShape shape = volume_envelope_shape(instrument);
-  const int32_t n = shape.count;
+  const std::int32_t n = shape.count;
   if (n < 1) return;
-  int32_t j = 0;
+  std::int32_t j = 0;
   while (j < n - 1 && tick > point_x(shape, j + 1)) j++;
   channel->volEnvPoint = j;
   if (j >= n - 1) {
@@ -97,9 +97,9 @@ void set_volume_envelope_position(Channel* channel, const Instrument* instrument
   channel->volEnvTick = tick;
   channel->volEnvSlope = segment_slope(shape, j);
   // A tick before the first point would extrapolate below it; keep the value inside 0..64.
-  const int64_t fixed = int64_t{point_y(shape, j)} * 65536 +
-                        int64_t{channel->volEnvSlope} * (tick - point_x(shape, j));
-  channel->volEnvFixed = static_cast<int32_t>(std::clamp<int64_t>(fixed, 0, 64 * 65536));
+  const std::int64_t fixed = std::int64_t{point_y(shape, j)} * 65536 +
+                        std::int64_t{channel->volEnvSlope} * (tick - point_x(shape, j));
+  channel->volEnvFixed = static_cast<std::int32_t>(std::clamp<std::int64_t>(fixed, 0, 64 * 65536));
   channel->volEnvValue = channel->volEnvFixed >> 16;
   channel->volEnvPoint = j + 1;
 }

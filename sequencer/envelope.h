@@ -1,4 +1,4 @@
-// sequencer/envelope.h: the volume and panning envelopes of an instrument, one tick at a time.
+// The volume and panning envelopes of an instrument, one tick at a time.
 //
 // An envelope is a list of points (x = tick, y = value 0..64) with an optional sustain point
 // (held while the key is down) and an optional loop. Its running state lives in the channel
@@ -12,27 +12,27 @@
 
 #include <cstdint>
 
-#include "player/module.h"
-#include "sequencer/channel.h"
+#include "module/module.h"
+#include "module/channel.h"
 
 // The running state of one envelope: references into one channel's fields.
 struct EnvelopeState {
-  int32_t& tick;
-  int32_t& point;
-  int32_t& fixed;  // 16.16
-  int32_t& value;
-  int32_t& slope;  // 16.16 per tick
-  uint8_t& done;
+  std::int32_t& tick;
+  std::int32_t& point;
+  std::int32_t& fixed;  // 16.16
+  std::int32_t& value;
+  std::int32_t& slope;  // 16.16 per tick
+  std::uint8_t& done;
 };
 
 // One envelope of an instrument.
 struct EnvelopeShape {
   const EnvelopePoint* points;
-  int32_t count;
-  uint8_t type;  // ENVELOPE_* bits
-  uint8_t sustain;
-  uint8_t loopStart;
-  uint8_t loopEnd;
+  std::int32_t count;
+  std::uint8_t type;  // ENVELOPE_* bits
+  std::uint8_t sustain;
+  std::uint8_t loopStart;
+  std::uint8_t loopEnd;
 };
 
 EnvelopeState volume_envelope_state(Channel* channel);
@@ -43,8 +43,8 @@ EnvelopeShape panning_envelope_shape(const Instrument* instrument);
 // One tick of one envelope; flag (UPDATE_VOLUME or UPDATE_PANNING) is added to the channel's
 // updateFlags. The tick engine calls it while the envelope is on and not done.
 void step_envelope(Channel* channel, EnvelopeState state, const EnvelopeShape& shape,
-                   uint8_t flag);
+                   std::uint8_t flag);
 
 // Effect Lxx: moves the volume envelope to the given tick. Does nothing unless the
 // instrument's volume envelope is on. The panning envelope is not moved.
-void set_volume_envelope_position(Channel* channel, const Instrument* instrument, int32_t tick);
+void set_volume_envelope_position(Channel* channel, const Instrument* instrument, std::int32_t tick);

@@ -1,4 +1,4 @@
-// sequencer/pitch.h: periods, vibrato, tremolo and the instrument's auto-vibrato.
+// Periods, vibrato, tremolo and the instrument's auto-vibrato.
 //
 // Numeric building blocks of the tick engine and the effects. A period is a signed 32-bit
 // value in one of two units, chosen by the module's flags: linear (768 units per octave,
@@ -9,24 +9,24 @@
 
 #include <cstdint>
 
-#include "player/module.h"
-#include "sequencer/channel.h"
+#include "module/module.h"
+#include "module/channel.h"
 
-// Periods are kept within +-PERIOD_LIMIT so that slides without a limit can never overflow;
+// Periods are kept within +-kPeriodLimit so that slides without a limit can never overflow;
 // at that distance every period is far outside the audible range in both modes.
-inline constexpr int32_t PERIOD_LIMIT = 1 << 24;
+inline constexpr std::int32_t kPeriodLimit = 1 << 24;
 
 // 7680 - 64 x note - finetune / 2.
-int32_t linear_period(int32_t note, int32_t finetune);
+std::int32_t linear_period(std::int32_t note, std::int32_t finetune);
 
 // The Amiga period of a note, moved by finetune in 128 steps towards the neighbouring note.
-int32_t amiga_period(int32_t note, int32_t finetune);
+std::int32_t amiga_period(std::int32_t note, std::int32_t finetune);
 
 // The period of note in the module's mode (linear when flags bit 0 is set).
-int32_t note_period(const ModuleContext* context, int32_t note, int32_t finetune);
+std::int32_t note_period(const ModuleContext* context, std::int32_t note, std::int32_t finetune);
 
-// Limits a period to +-PERIOD_LIMIT.
-int32_t clamp_period(int64_t period);
+// Limits a period to +-kPeriodLimit.
+std::int32_t clamp_period(std::int64_t period);
 
 // periodDelta from the vibrato phase, waveform and depth; adds UPDATE_PITCH. The callers
 // advance the phase (vibrato_advance) where the effect asks for it.

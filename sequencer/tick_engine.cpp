@@ -1,4 +1,4 @@
-// sequencer/tick_engine.cpp: the tick clock, the per-tick driver, the two passes over the
+// The tick clock, the per-tick driver, the two passes over the
 // channels and the song position. Runs on the thread that mixes (see tick_engine.h).
 //
 // The module comes from a file: positions chosen by effects, the restart position, order
@@ -17,24 +17,24 @@
 namespace {
 
 // Stands in for the cells of a row that its pattern does not have.
-constexpr std::array<PatternCell, MAX_CHANNELS> kEmptyRow{};
+constexpr std::array<PatternCell, kMaxChannels> kEmptyRow{};
 
-int32_t song_length(const ModuleContext* m) {
-  return std::clamp<int32_t>(m->songLength, 0, MAX_ORDERS);
+std::int32_t song_length(const ModuleContext* m) {
+  return std::clamp<std::int32_t>(m->songLength, 0, kMaxOrders);
 }
 
-int32_t active_channels(const ModuleContext* m) {
-  return std::clamp<int32_t>(m->channelCount, 0, MAX_CHANNELS);
+std::int32_t active_channels(const ModuleContext* m) {
+  return std::clamp<std::int32_t>(m->channelCount, 0, kMaxChannels);
 }
 
 // The pattern an order entry names, or null when there is none.
-const Pattern* pattern_at(const ModuleContext* m, int32_t order) {
+const Pattern* pattern_at(const ModuleContext* m, std::int32_t order) {
   if (order < 0 || order >= song_length(m) || m->patterns == nullptr) return nullptr;
-  const int32_t number = m->orders[static_cast<size_t>(order)];
+  const std::int32_t number = m->orders[static_cast<std::size_t>(order)];
   return number < m->patternCount ? &m->patterns[number] : nullptr;
 }
 
-int32_t pattern_rows(const ModuleContext* m, int32_t order) {
+std::int32_t pattern_rows(const ModuleContext* m, std::int32_t order) {
   const Pattern* p = pattern_at(m, order);
   return p != nullptr ? p->rows : 0;
 }
@@ -45,10 +45,10 @@ const PatternCell* current_row_cells(const ModuleContext* m) {
   const Pattern* p = pattern_at(m, m->orderPosition);
   if (p == nullptr || m->row < 0 || m->row >= p->rows) return kEmptyRow.data();
   if (p->cells == nullptr) return nullptr;
-  return p->cells + static_cast<size_t>(m->row) * static_cast<size_t>(m->channelCount);
+  return p->cells + static_cast<std::size_t>(m->row) * static_cast<std::size_t>(m->channelCount);
 }
 
-int32_t restart_position(const ModuleContext* m) {
+std::int32_t restart_position(const ModuleContext* m) {
   return m->restartPosition >= 0 && m->restartPosition < song_length(m) ? m->restartPosition : 0;
 }
 
@@ -64,12 +64,12 @@ Lookup look_up(const ModuleContext* m, const Channel* c) {
     return {&emptyInstrument, &emptySample, false};
   }
   const Instrument* instrument = &m->instruments[c->instrument];
-  const uint8_t slot = c->note < NOTE_COUNT ? instrument->sampleMap[c->note] : 0xFF;
-  Sample* sample = slot < MAX_SAMPLES_PER_INSTRUMENT ? instrument->samples[slot] : nullptr;
+  const std::uint8_t slot = c->note < kNoteCount ? instrument->sampleMap[c->note] : 0xFF;
+  Sample* sample = slot < kMaxSamplesPerInstrument ? instrument->samples[slot] : nullptr;
   return {instrument, sample != nullptr ? sample : &emptySample, true};
 }
 
-bool has_note(const PatternCell& cell) { return cell.note != 0 && cell.note != NOTE_KEY_OFF; }
+bool has_note(const PatternCell& cell) { return cell.note != 0 && cell.note != kNoteKeyOff; }
 
 // Envelopes and fade-out, the part of every tick that does not depend on the cell.
 void step_envelopes(Channel* c, const Instrument* in) {
@@ -106,7 +106,7 @@ void row_tick_channel(ModuleContext* m, Channel* c, const PatternCell& cell, Row
   c->updateFlags = 0;
 
   if (has_note(cell)) {
-    c->realNote = static_cast<uint8_t>(cell.note + found.sample->relativeNote - 1);
+    c->realNote = static_cast<std::uint8_t>(cell.note + found.sample->relativeNote - 1);
     c->notePeriod = note_period(m, c->realNote, found.sample->finetune);
     if (!tonePorta) c->period = c->notePeriod;
     c->updateFlags = UPDATE_TRIGGER;
@@ -116,7 +116,7 @@ void row_tick_channel(ModuleContext* m, Channel* c, const PatternCell& cell, Row
 
   if (cell.instrument != 0) trigger_instrument(c, found.sample);
   if (cell.volume != 0) apply_volume_column(c, cell.volume);
-  if (cell.note == NOTE_KEY_OFF || cell.effect == 20) c->keyOff = 1;
+  if (cell.note == kNoteKeyOff || cell.effect == 20) c->keyOff = 1;
 
   const Instrument* in = found.instrument;
   // Without a volume envelope a key-off silences the note at once.
@@ -156,14 +156,14 @@ void advance_position(ModuleContext* m) {
 
 }  // namespace
 
-void set_bpm(ModuleContext* context, int32_t bpm) {
+void set_bpm(ModuleContext* context, std::int32_t bpm) {
   if (bpm < 1) bpm = 1;
   context->bpm = bpm;
   // The tick length is 2.5 / BPM seconds; the intermediate is kept in single precision so the
   // frame counts come out as the tracker's (3445 at BPM 32).
   const float ticksPerSecond = static_cast<float>(2.0 * bpm / 5.0);
-  const double frames = SEQUENCER_OUTPUT_RATE * (1000.0 / ticksPerSecond) / 1000.0;
-  context->framesPerTick = frames < 1.0 ? 1 : static_cast<int32_t>(frames);
+  const double frames = kOutputRate * (1000.0 / ticksPerSecond) / 1000.0;
+  context->framesPerTick = frames < 1.0 ? 1 : static_cast<std::int32_t>(frames);
 }
 
 void trigger_instrument(Channel* channel, const Sample* sample) {
@@ -196,16 +196,16 @@ void process_row_tick(ModuleContext* context) {
   const PatternCell* cells = current_row_cells(context);
   if (cells == nullptr) return;
   RowTickState row{};
-  for (int32_t c = 0; c < active_channels(context); c++) {
-    row_tick_channel(context, &channels[static_cast<size_t>(c)], cells[c], &row);
+  for (std::int32_t c = 0; c < active_channels(context); c++) {
+    row_tick_channel(context, &channels[static_cast<std::size_t>(c)], cells[c], &row);
   }
 }
 
 void process_effect_tick(ModuleContext* context) {
   const PatternCell* cells = current_row_cells(context);
   if (cells == nullptr) return;
-  for (int32_t c = 0; c < active_channels(context); c++) {
-    effect_tick_channel(context, &channels[static_cast<size_t>(c)], cells[c]);
+  for (std::int32_t c = 0; c < active_channels(context); c++) {
+    effect_tick_channel(context, &channels[static_cast<std::size_t>(c)], cells[c]);
   }
 }
 

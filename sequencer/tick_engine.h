@@ -1,4 +1,4 @@
-// sequencer/tick_engine.h: the per-tick driver of the module player.
+// The per-tick driver of the module player.
 //
 // The mixer runs the context's tickFunction (player_tick, installed by the XM loader) every
 // framesPerTick output frames, before it mixes the tick's first frame. On the row tick (tick 0)
@@ -14,11 +14,10 @@
 
 #include <cstdint>
 
-#include "player/module.h"
-#include "sequencer/channel.h"
+#include "module/module.h"
+#include "base/output_format.h"
+#include "module/channel.h"
 
-// Output rate the tick length and the voice steps are computed for.
-inline constexpr int32_t SEQUENCER_OUTPUT_RATE = 44100;
 
 // One tick of the song. Installed as ModuleContext::tickFunction by the XM loader; called by
 // the mixer whenever framesLeftInTick is 0 (the mixer then reloads it from framesPerTick).
@@ -27,7 +26,7 @@ void player_tick(ModuleContext* context);
 // Stores the tempo and derives framesPerTick at 44100 Hz: 882 frames at BPM 125, 3445 at 32,
 // 432 at 255. Called by the playing-state reset with defaultBpm and by effect Fxx (xx >= 32).
 // A BPM below 1 is taken as 1, so a tick is never shorter than one frame.
-void set_bpm(ModuleContext* context, int32_t bpm);
+void set_bpm(ModuleContext* context, std::int32_t bpm);
 
 // The row-tick and other-tick passes over all channels; called only by player_tick (and by
 // tests that drive one pass).

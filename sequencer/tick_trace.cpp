@@ -1,11 +1,11 @@
-// sequencer/tick_trace.cpp: formats one tick of the sequencer as text.
+// Formats one tick of the sequencer as text.
 #include "sequencer/tick_trace.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
-#include "sequencer/channel.h"
+#include "module/channel.h"
 #include "sequencer/tick_engine.h"
 
 namespace {
@@ -44,7 +44,7 @@ std::size_t trace_tick(ModuleContext* context, std::span<char> out) {
   (context->tickFunction != nullptr ? context->tickFunction : player_tick)(context);
   std::size_t used =
       append(out, 0, "o%3d r%3d t%3d\n", context->orderPosition, context->row, tick);
-  const int count = std::clamp<int>(context->channelCount, 0, MAX_CHANNELS);
+  const int count = std::clamp<int>(context->channelCount, 0, kMaxChannels);
   for (int c = 0; c < count; c++) {
     used = append_channel(out, used, c, channels[static_cast<std::size_t>(c)]);
   }

@@ -1,4 +1,4 @@
-// sequencer/tick_trace.h: a readable record of what the sequencer did, tick by tick.
+// A readable record of what the sequencer did, tick by tick.
 //
 // trace_tick runs one tick of a context and describes it: the order, row and tick it ran,
 // then for each channel the note, instrument, period, volume, panning, envelope values and
@@ -18,10 +18,10 @@
 #include <cstddef>
 #include <span>
 
-#include "player/module.h"
+#include "module/module.h"
 
 // Room for one tick of the widest module.
-inline constexpr std::size_t TICK_TRACE_CAPACITY = 64 + MAX_CHANNELS * 128;
+inline constexpr std::size_t kTickTraceCapacity = 64 + kMaxChannels * 128;
 
 // Runs context->tickFunction once (player_tick when none is set) and writes the tick's text,
 // lines ending in '\n', NUL-terminated, into out (cut short when out is too small).

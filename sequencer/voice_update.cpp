@@ -1,4 +1,4 @@
-// sequencer/voice_update.cpp: trigger, levels, panning and frequency of a channel's voice.
+// Trigger, levels, panning and frequency of a channel's voice.
 // Runs on the thread that mixes.
 #include "sequencer/voice_update.h"
 
@@ -15,11 +15,11 @@ namespace {
 constexpr float kLevelScale = 7.4214767664670944e-09f;
 
 // XM panning: 0 is full left, 255 full right.
-int32_t left_part(int32_t level, int32_t panning) {
-  return static_cast<int32_t>(int64_t{level} * (255 - panning) / 255);
+std::int32_t left_part(std::int32_t level, std::int32_t panning) {
+  return static_cast<std::int32_t>(std::int64_t{level} * (255 - panning) / 255);
 }
-int32_t right_part(int32_t level, int32_t panning) {
-  return static_cast<int32_t>(int64_t{level} * panning / 255);
+std::int32_t right_part(std::int32_t level, std::int32_t panning) {
+  return static_cast<std::int32_t>(std::int64_t{level} * panning / 255);
 }
 
 // Moves the channel to the partner voice when its voice still sounds: the partner gets a copy
@@ -27,9 +27,9 @@ int32_t right_part(int32_t level, int32_t panning) {
 void switch_to_partner(Channel* channel) {
   Voice* old = channel->voice;
   if (old->sample == nullptr) return;
-  const int32_t partner = partner_voice(old->index);
+  const std::int32_t partner = partner_voice(old->index);
   if (partner < 0) return;
-  Voice& fresh = voices[static_cast<size_t>(partner)];
+  Voice& fresh = voices[static_cast<std::size_t>(partner)];
   fresh = *old;
   fresh.index = partner;
   old->volume = old->volumeCopy = 0;
@@ -48,55 +48,55 @@ void start_sample(Voice* voice, Sample* sample) {
   voice->rampFramesLeft = 0;
 }
 
-int32_t channel_level(const Channel* channel, const ModuleContext* context) {
+std::int32_t channel_level(const Channel* channel, const ModuleContext* context) {
   const float envelopeVolume =
       static_cast<float>(channel->volEnvValue * (channel->volume + channel->volumeDelta));
   const float faded = envelopeVolume * static_cast<float>(channel->fadeoutVolume);
-  const int32_t globalVolume = context->globalVolume.load(std::memory_order_relaxed);
+  const std::int32_t globalVolume = context->globalVolume.load(std::memory_order_relaxed);
   const double level =
       static_cast<double>(faded) * globalVolume * static_cast<double>(kLevelScale);
-  return static_cast<int32_t>(std::clamp(level, -2147483648.0, 2147483647.0));
+  return static_cast<std::int32_t>(std::clamp(level, -2147483648.0, 2147483647.0));
 }
 
-int32_t envelope_panning(const Channel* channel) {
-  const int32_t pan = channel->panning;
-  const int64_t room = (128 - std::abs(int64_t{pan} - 128)) / 32;
-  const int64_t p = pan + int64_t{channel->panEnvValue - 32} * room;
-  return static_cast<int32_t>(std::clamp<int64_t>(p, 0, 255));
+std::int32_t envelope_panning(const Channel* channel) {
+  const std::int32_t pan = channel->panning;
+  const std::int64_t room = (128 - std::abs(std::int64_t{pan} - 128)) / 32;
+  const std::int64_t p = pan + std::int64_t{channel->panEnvValue - 32} * room;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(p, 0, 255));
 }
 
-int32_t channel_frequency(const Channel* channel, const ModuleContext* context) {
-  const int64_t period = int64_t{channel->period} + channel->periodDelta;
+std::int32_t channel_frequency(const Channel* channel, const ModuleContext* context) {
+  const std::int64_t period = std::int64_t{channel->period} + channel->periodDelta;
   double f;
   if (context->flags & MODULE_LINEAR_FREQUENCIES) {
-    const auto exponent = static_cast<double>(4608 - int64_t{channel->period} + channel->periodDelta);
+    const auto exponent = static_cast<double>(4608 - std::int64_t{channel->period} + channel->periodDelta);
     f = 8363.0 * std::pow(2.0, exponent / 768);
   } else {
     f = static_cast<double>(14317056 / period);
   }
-  return static_cast<int32_t>(std::clamp(f, -2147483648.0, 2147483647.0));
+  return static_cast<std::int32_t>(std::clamp(f, -2147483648.0, 2147483647.0));
 }
 
-void set_step(Voice* voice, int32_t frequency) {
-  const auto g = static_cast<uint32_t>(
-      std::clamp(frequency, LOWEST_STEP_FREQUENCY, HIGHEST_STEP_FREQUENCY));
-  constexpr auto rate = static_cast<uint32_t>(SEQUENCER_OUTPUT_RATE);
-  voice->step = static_cast<int32_t>(g / rate);
-  voice->stepFraction = static_cast<uint32_t>((uint64_t{g % rate} << 32) / rate);
+void set_step(Voice* voice, std::int32_t frequency) {
+  const auto g = static_cast<std::uint32_t>(
+      std::clamp(frequency, kLowestStepFrequency, kHighestStepFrequency));
+  constexpr auto rate = static_cast<std::uint32_t>(kOutputRate);
+  voice->step = static_cast<std::int32_t>(g / rate);
+  voice->stepFraction = static_cast<std::uint32_t>((std::uint64_t{g % rate} << 32) / rate);
 }
 
 }  // namespace
 
-int32_t partner_voice(int32_t index) {
-  if (index < 0 || index >= MIXED_VOICE_COUNT) return -1;
+std::int32_t partner_voice(std::int32_t index) {
+  if (index < 0 || index >= kMixedVoiceCount) return -1;
   return index < 32 ? index + 32 : index - 32;
 }
 
 void update_voice(Channel* channel, Sample* sample, const ModuleContext* context) {
   if (channel->voice == nullptr) return;
   if (sample == nullptr) sample = &emptySample;
-  if (int64_t{channel->period} + channel->periodDelta == 0) channel->updateFlags &= ~UPDATE_PITCH;
-  const uint8_t flags = channel->updateFlags;
+  if (std::int64_t{channel->period} + channel->periodDelta == 0) channel->updateFlags &= ~UPDATE_PITCH;
+  const std::uint8_t flags = channel->updateFlags;
 
   if (flags & UPDATE_TRIGGER) {
     switch_to_partner(channel);
@@ -104,13 +104,13 @@ void update_voice(Channel* channel, Sample* sample, const ModuleContext* context
   }
   Voice* voice = channel->voice;
   if (flags & UPDATE_VOLUME) {
-    const int32_t level = channel_level(channel, context);
+    const std::int32_t level = channel_level(channel, context);
     voice->volume = voice->volumeCopy = level;
     voice->leftLevel = left_part(level, voice->panning);
     voice->rightLevel = right_part(level, voice->panning);
   }
   if (flags & UPDATE_PANNING) {
-    const int32_t p = envelope_panning(channel);
+    const std::int32_t p = envelope_panning(channel);
     voice->panning = voice->panningCopy = p;
     voice->leftLevel = left_part(voice->volume, p);
     voice->rightLevel = right_part(voice->volume, p);

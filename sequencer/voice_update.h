@@ -1,4 +1,4 @@
-// sequencer/voice_update.h: hands a channel's state to its mixer voice, once per tick.
+// Hands a channel's state to its mixer voice, once per tick.
 //
 // Reads the channel's updateFlags and writes what changed into the voice the channel drives:
 // a trigger (on a fresh partner voice when the current one still sounds, so the old note
@@ -10,16 +10,16 @@
 
 #include <cstdint>
 
-#include "player/module.h"
-#include "sequencer/channel.h"
+#include "module/module.h"
+#include "module/channel.h"
 
 // Frequencies below this are stored as computed but stepped at this rate.
-inline constexpr int32_t LOWEST_STEP_FREQUENCY = 100;
+inline constexpr std::int32_t kLowestStepFrequency = 100;
 // The mixer holds a step as 8.24 fixed point, so steps stay below 256 frames per frame.
-inline constexpr int32_t HIGHEST_STEP_FREQUENCY = 255 * 44100;
+inline constexpr std::int32_t kHighestStepFrequency = 255 * 44100;
 
 // The voice that takes over from the given one on a trigger: k <-> k + 32.
-int32_t partner_voice(int32_t index);
+std::int32_t partner_voice(std::int32_t index);
 
 // Called by the tick engine for every channel at the end of its tick's work. sample is the
 // sample the tick looked up for the channel (null counts as emptySample); it is what a

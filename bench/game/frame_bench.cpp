@@ -47,7 +47,7 @@ void prepare(int width, int height) {
   generate_puzzle();
   // Every empty cell entered, so that all 81 cells draw a digit.
   for (auto& s : board_cell_state())
-    if (s == CELL_EMPTY) s = 0x52;
+    if (s == kCellEmpty) s = 0x52;
   mouse_x = 150;
   mouse_y = 150;
 }

@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "player/byte_stream.h"
+#include "module/byte_stream.h"
 #include "player/player.h"
 
 // Counts what operator new hands out while a load runs. (GCC cannot see that these deletes
@@ -21,32 +21,32 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 namespace {
-std::atomic<size_t> allocated_bytes{0};
+std::atomic<std::size_t> allocated_bytes{0};
 }
-void* operator new(size_t size) {
+void* operator new(std::size_t size) {
   allocated_bytes.fetch_add(size, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   allocated_bytes.fetch_add(size, std::memory_order_relaxed);
   return std::malloc(size ? size : 1);
 }
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-void run_loads(benchmark::State& state, const std::vector<uint8_t>& file) {
+void run_loads(benchmark::State& state, const std::vector<std::uint8_t>& file) {
   byte_stream_set_hooks();
   ByteStream bytes{file};
-  size_t perLoad = 0;
+  std::size_t perLoad = 0;
   for (auto _ : state) {
-    const size_t before = allocated_bytes.load();
+    const std::size_t before = allocated_bytes.load();
     ModuleContext* context = module_context_create(&bytes, nullptr);
     perLoad = allocated_bytes.load() - before;
     benchmark::DoNotOptimize(context);
@@ -54,7 +54,7 @@ void run_loads(benchmark::State& state, const std::vector<uint8_t>& file) {
   }
   state.counters["file_bytes"] = static_cast<double>(file.size());
   state.counters["bytes_allocated"] = static_cast<double>(perLoad);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 
 void BM_LoadRealModule(benchmark::State& state) {
@@ -64,23 +64,23 @@ void BM_LoadRealModule(benchmark::State& state) {
     state.SkipWithError("no XM corpus");
     return;
   }
-  run_loads(state, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  run_loads(state, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
 }
 BENCHMARK(BM_LoadRealModule);
 
 // A 1 KB file that claims 256 patterns of 256 rows x 32 channels and a 4 GB sample: the
 // patterns are allocated (the format allows them), the sample is refused.
 void BM_LoadHostileSmallFile(benchmark::State& state) {
-  std::vector<uint8_t> file(1024, 0);
+  std::vector<std::uint8_t> file(1024, 0);
   std::memcpy(file.data(), "Extended Module: ", 17);
-  auto put16 = [&](size_t at, uint16_t v) { file[at] = uint8_t(v); file[at + 1] = uint8_t(v >> 8); };
+  auto put16 = [&](std::size_t at, std::uint16_t v) { file[at] = std::uint8_t(v); file[at + 1] = std::uint8_t(v >> 8); };
   put16(58, 0x0104);  // the current layout: patterns first
   file[60] = 20;  // header size 20: the patterns start inside the order table
   put16(64, 256);  // song length
   put16(68, 32);   // channels
   put16(70, 256);  // patterns
   put16(72, 1);    // instruments
-  for (size_t at = 80; at + 9 <= file.size(); at += 9) put16(at + 5, 256);  // rows
+  for (std::size_t at = 80; at + 9 <= file.size(); at += 9) put16(at + 5, 256);  // rows
   run_loads(state, file);
 }
 BENCHMARK(BM_LoadHostileSmallFile);

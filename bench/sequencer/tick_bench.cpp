@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "player/module.h"
+#include "module/module.h"
 #include "player/player.h"
 #include "sequencer/tick_engine.h"
 
@@ -20,8 +20,8 @@ constexpr int kRows = 64;
 // The module, built in memory and owned here (not through the loader).
 struct BusyModule {
   std::unique_ptr<ModuleContext> context = std::make_unique<ModuleContext>();
-  std::vector<PatternCell> cells = std::vector<PatternCell>(kRows * MAX_CHANNELS);
-  std::vector<int16_t> data = std::vector<int16_t>(4008);
+  std::vector<PatternCell> cells = std::vector<PatternCell>(kRows * kMaxChannels);
+  std::vector<std::int16_t> data = std::vector<std::int16_t>(4008);
   Sample sample{};
   Pattern pattern{};
   Instrument instrument{};
@@ -54,7 +54,7 @@ struct BusyModule {
     m.usedPatternCount = 1;
     m.instrumentCount = 1;
     m.songLength = 1;
-    m.channelCount = MAX_CHANNELS;
+    m.channelCount = kMaxChannels;
     m.flags = MODULE_LINEAR_FREQUENCIES;
     m.defaultSpeed = 6;
     m.defaultBpm = 125;
@@ -65,16 +65,16 @@ struct BusyModule {
   // A note every fourth row; the rows between keep vibrato, slides, arpeggio and portamento
   // running on the other ticks.
   void fill_cells() {
-    constexpr std::array<std::array<uint8_t, 2>, 6> kRunning = {
+    constexpr std::array<std::array<std::uint8_t, 2>, 6> kRunning = {
         {{0x4, 0x48}, {0xA, 0x02}, {0x0, 0x37}, {0x1, 0x02}, {0x6, 0x10}, {0x7, 0x44}}};
     for (int row = 0; row < kRows; row++) {
-      for (int c = 0; c < MAX_CHANNELS; c++) {
-        PatternCell& cell = cells[static_cast<size_t>(row * MAX_CHANNELS + c)];
-        const auto& running = kRunning[static_cast<size_t>((row + c) % kRunning.size())];
+      for (int c = 0; c < kMaxChannels; c++) {
+        PatternCell& cell = cells[static_cast<std::size_t>(row * kMaxChannels + c)];
+        const auto& running = kRunning[static_cast<std::size_t>((row + c) % kRunning.size())];
         cell.effect = running[0];
         cell.param = running[1];
         if ((row + c) % 4 == 0) {
-          cell.note = static_cast<uint8_t>(25 + (row + c) % 48);
+          cell.note = static_cast<std::uint8_t>(25 + (row + c) % 48);
           cell.instrument = 1;
           cell.volume = 0x40;
         }
@@ -88,7 +88,7 @@ void BM_SequencerOneSecondOf32Channels(benchmark::State& state) {
   ModuleContext* ctx = module.context.get();
   reset_playing_state(ctx, 0);
   for (auto _ : state) {
-    for (int64_t frames = 0; frames < SEQUENCER_OUTPUT_RATE; frames += ctx->framesPerTick) {
+    for (std::int64_t frames = 0; frames < kOutputRate; frames += ctx->framesPerTick) {
       player_tick(ctx);
     }
     benchmark::ClobberMemory();

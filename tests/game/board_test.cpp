@@ -95,11 +95,11 @@ TEST_F(BoardTest, WheelLeavesGivensAndUnselectedBoardAlone) {
   for (auto s : board_cell_state()) ASSERT_EQ(s, 0);
   EXPECT_EQ(hints_dirty, 0);
 
-  board_cell_state()[10] = CELL_GIVEN;
+  board_cell_state()[10] = kCellGiven;
   select_cell(1, 1);
   on_digit_wheel(0);
   on_digit_wheel(1);
-  EXPECT_EQ(board_cell_state()[10], CELL_GIVEN);
+  EXPECT_EQ(board_cell_state()[10], kCellGiven);
   EXPECT_EQ(hints_dirty, 0);
 }
 
@@ -127,15 +127,15 @@ TEST_F(BoardTest, HintRowsSortDigitsByWhereTheyAreSeen) {
   // outside the box: a given 7 at (0, 6) and a cell the player filled with 9 whose solution is 2.
   auto solution = board_solution();
   auto state = board_cell_state();
-  solution[1] = 5, state[1] = CELL_GIVEN;
+  solution[1] = 5, state[1] = kCellGiven;
   solution[10] = 3, state[10] = 0x52;
-  solution[6] = 7, state[6] = CELL_GIVEN;
+  solution[6] = 7, state[6] = kCellGiven;
   solution[5] = 2, state[5] = 0x92;
   select_cell(0, 0);
-  EXPECT_EQ(row_text(HINT_ROW_A), "         ");
-  EXPECT_EQ(row_text(HINT_ROW_B), "    5    ");
-  EXPECT_EQ(row_text(HINT_ROW_C), " 2    7  ");
-  EXPECT_EQ(row_text(HINT_ROW_D), "1 34 6 89");
+  EXPECT_EQ(row_text(kHintRowA), "         ");
+  EXPECT_EQ(row_text(kHintRowB), "    5    ");
+  EXPECT_EQ(row_text(kHintRowC), " 2    7  ");
+  EXPECT_EQ(row_text(kHintRowD), "1 34 6 89");
 }
 
 TEST_F(BoardTest, SelectedCellDoesNotGiveItsOwnSolutionAway) {
@@ -143,9 +143,9 @@ TEST_F(BoardTest, SelectedCellDoesNotGiveItsOwnSolutionAway) {
   board_solution()[40] = 4;
   board_cell_state()[40] = 0x62;
   select_cell(4, 4);
-  EXPECT_EQ(row_text(HINT_ROW_B), "     6   ");
-  EXPECT_EQ(row_text(HINT_ROW_C), "         ");
-  EXPECT_EQ(row_text(HINT_ROW_D), "12345 789");
+  EXPECT_EQ(row_text(kHintRowB), "     6   ");
+  EXPECT_EQ(row_text(kHintRowC), "         ");
+  EXPECT_EQ(row_text(kHintRowD), "12345 789");
 }
 
 TEST_F(BoardTest, HintsFollowTheWheelOnTheSameCell) {
@@ -153,7 +153,7 @@ TEST_F(BoardTest, HintsFollowTheWheelOnTheSameCell) {
   on_digit_wheel(0);
   on_digit_wheel(0);
   EXPECT_EQ(update_selection(), 1);  // same pointer, but the digit changed
-  EXPECT_EQ(row_text(HINT_ROW_B), " 2       ");
+  EXPECT_EQ(row_text(kHintRowB), " 2       ");
 }
 
 TEST_F(BoardTest, NewPuzzleRecomputesTheHintsOfTheSameCell) {

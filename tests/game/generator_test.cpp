@@ -62,7 +62,7 @@ void append_plain_givens(std::vector<int>& values) {
 int box_givens(int boxColumn, int boxRow) {
   int n = 0;
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) n += board_cell_state()[(boxRow * 3 + r) * 9 + boxColumn * 3 + c] == CELL_GIVEN;
+    for (int c = 0; c < 3; ++c) n += board_cell_state()[(boxRow * 3 + r) * 9 + boxColumn * 3 + c] == kCellGiven;
   return n;
 }
 
@@ -140,8 +140,8 @@ TEST_F(GeneratorTest, GivensFollowTheClassCountersAndSkipTakenCells) {
   for (int bc = 0; bc < 3; ++bc)
     for (int br = 0; br < 3; ++br) EXPECT_EQ(box_givens(bc, br), expected[bc][br]) << bc << "," << br;
   const auto state = board_cell_state();
-  EXPECT_EQ(state[5 * 9 + 1], CELL_GIVEN);  // ML's one given: column 1, row 2 of the box
-  for (int cell : {6 * 9 + 0, 7 * 9 + 2, 7 * 9 + 1, 8 * 9 + 2, 8 * 9 + 0}) EXPECT_EQ(state[cell], CELL_GIVEN) << cell;
+  EXPECT_EQ(state[5 * 9 + 1], kCellGiven);  // ML's one given: column 1, row 2 of the box
+  for (int cell : {6 * 9 + 0, 7 * 9 + 2, 7 * 9 + 1, 8 * 9 + 2, 8 * 9 + 0}) EXPECT_EQ(state[cell], kCellGiven) << cell;
 }
 
 TEST_F(GeneratorTest, NewPuzzleRewritesEveryCellState) {

@@ -57,13 +57,13 @@ class HeadlessGameTest : public FrameTest {
 
   static int empty_cell() {
     for (int cell = 0; cell < kCellCount; ++cell)
-      if (board_cell_state()[cell] == CELL_EMPTY) return cell;
+      if (board_cell_state()[cell] == kCellEmpty) return cell;
     return -1;
   }
 };
 
 TEST_F(HeadlessGameTest, PointerOverTheCentreBoxShowsCursorOutlineAndDigits) {
-  board_solution()[0] = 7, board_cell_state()[0] = CELL_GIVEN;
+  board_solution()[0] = 7, board_cell_state()[0] = kCellGiven;
   play({move(150, 150)}, "centre");
   expect_presented_frame();
   EXPECT_EQ(selected_cell, 50);

@@ -28,7 +28,7 @@ bool on_outline(int x, int y, int left, int top) {
 }
 
 TEST_F(FrameTest, PointerOffTheBoardShowsBackgroundGridDigitsAndButtonOnly) {
-  board_solution()[0] = 7, board_cell_state()[0] = CELL_GIVEN;
+  board_solution()[0] = 7, board_cell_state()[0] = kCellGiven;
   board_cell_state()[80] = 0x32;
   point_at(150, 150);  // a selection that stays when the pointer leaves
   compose_frame();
@@ -63,8 +63,8 @@ struct DigitCase {
 
 TEST_F(FrameTest, CellDigitsAreDoubledGlyphsOfTheirFont) {
   const DigitCase cases[] = {
-      {CELL_GIVEN, 7, 0, '7'}, {0x72, 4, 1, '7'}, {0x92, 4, 1, '9'}, {0x12, 9, 1, '1'},
-      {CELL_GIVEN, 0, -1, 0},  {0x02, 5, -1, 0},  {0x53, 5, -1, 0},  {CELL_EMPTY, 5, -1, 0},
+      {kCellGiven, 7, 0, '7'}, {0x72, 4, 1, '7'}, {0x92, 4, 1, '9'}, {0x12, 9, 1, '1'},
+      {kCellGiven, 0, -1, 0},  {0x02, 5, -1, 0},  {0x53, 5, -1, 0},  {kCellEmpty, 5, -1, 0},
   };
   for (const auto& c : cases) {
     reset_board();
@@ -122,10 +122,10 @@ TEST_F(FrameTest, PointerOverACellDrawsCursorOutlineAndHints) {
 
 TEST_F(FrameTest, HintRowsShareOneLineInTheirRowsColours) {
   // Selected (0, 0): a given 5 then an entered 5 in its box, a given 7 in its row.
-  board_solution()[1] = 5, board_cell_state()[1] = CELL_GIVEN;
+  board_solution()[1] = 5, board_cell_state()[1] = kCellGiven;
   board_solution()[10] = 3, board_cell_state()[10] = 0x52;
-  board_solution()[6] = 7, board_cell_state()[6] = CELL_GIVEN;
-  board_solution()[9] = 2, board_cell_state()[9] = CELL_GIVEN;  // (1, 0): in the box, given
+  board_solution()[6] = 7, board_cell_state()[6] = kCellGiven;
+  board_solution()[9] = 2, board_cell_state()[9] = kCellGiven;  // (1, 0): in the box, given
   point_at(50, 50);
   compose_frame();
   const auto composed = frame();
@@ -138,7 +138,7 @@ TEST_F(FrameTest, HintRowsShareOneLineInTheirRowsColours) {
 
 TEST_F(FrameTest, FullScreenFrameFillsTheBackgroundAndCentresTheHints) {
   set_size(640, 480);
-  board_solution()[40] = 6, board_cell_state()[40] = CELL_GIVEN;
+  board_solution()[40] = 6, board_cell_state()[40] = kCellGiven;
   point_at(150, 150);
   compose_frame();
   const auto composed = frame();

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "player_fixture.h"
-#include "sequencer/channel.h"
+#include "support/player_fixture.h"
+#include "module/channel.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ int song_end_calls = 0;
 void count_faded_out() { ++faded_out_calls; }
 void count_song_end() { ++song_end_calls; }
 
-void set_heard(uint8_t order, uint8_t row, int32_t elapsedMs) {
+void set_heard(std::uint8_t order, std::uint8_t row, std::int32_t elapsedMs) {
   ASSERT_NE(player_output.blockInfo, nullptr);
   player_output.heardBlock.store(2);
   player_output.blockInfo[2].store(BlockInfo{order, row, elapsedMs});
@@ -144,7 +144,7 @@ TEST_F(ControlTest, FadeOutAndWaitIsBoundedWithoutAnOutputThread) {
   ModuleContext* context = load_module();
   player_start(context);
   install_test_stream_hooks(nullptr, count_faded_out);
-  const uint32_t before = platform_tick_count();
+  const std::uint32_t before = platform_tick_count();
   player_fade_out_and_wait();
   EXPECT_EQ(platform_tick_count(), before);  // nothing could lower the volume: no wait
   EXPECT_EQ(context->targetGlobalVolume, 0);
@@ -233,7 +233,7 @@ TEST_F(ControlTest, ControlFromInsideABlockDoesNotWaitForItself) {
     output_end_block();
   });
   mixer.join();
-  EXPECT_EQ(player_output.mixGate.load(), MIX_GATE_OPEN);
+  EXPECT_EQ(player_output.mixGate.load(), kMixGateOpen);
 }
 
 }  // namespace

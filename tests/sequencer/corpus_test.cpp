@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "player/hooks.h"
+#include "module/hooks.h"
 #include "player/player.h"
-#include "sequencer/channel.h"
+#include "module/channel.h"
 #include "sequencer/tick_trace.h"
 #include "sequencer/voice_update.h"
 
@@ -21,15 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// >>section an in-memory stream: the descriptor is a MemoryFile, opened as a cursor over it
+// >>an in-memory stream: the descriptor is a MemoryFile, opened as a cursor over it
 
 struct MemoryFile {
-  std::vector<uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;
 };
 
 struct Cursor {
   const MemoryFile* file;
-  int64_t position;
+  std::int64_t position;
 };
 
 void* open_file(void* descriptor) {
@@ -38,26 +38,26 @@ void* open_file(void* descriptor) {
 
 void close_file(void* handle) { delete static_cast<Cursor*>(handle); }
 
-void read_file(void* buffer, int32_t count, void* handle) {
+void read_file(void* buffer, std::int32_t count, void* handle) {
   auto* c = static_cast<Cursor*>(handle);
-  const auto size = static_cast<int64_t>(c->file->bytes.size());
-  const int64_t n = std::clamp<int64_t>(std::min<int64_t>(count, size - c->position), 0, count);
-  if (n > 0) std::memcpy(buffer, c->file->bytes.data() + c->position, static_cast<size_t>(n));
+  const auto size = static_cast<std::int64_t>(c->file->bytes.size());
+  const std::int64_t n = std::clamp<std::int64_t>(std::min<std::int64_t>(count, size - c->position), 0, count);
+  if (n > 0) std::memcpy(buffer, c->file->bytes.data() + c->position, static_cast<std::size_t>(n));
   c->position += n;
 }
 
-void* seek_file(void* handle, int32_t offset, int32_t origin) {
+void* seek_file(void* handle, std::int32_t offset, std::int32_t origin) {
   auto* c = static_cast<Cursor*>(handle);
-  const int64_t base = origin == SEEK_FROM_CURRENT ? c->position
-                       : origin == SEEK_FROM_END   ? static_cast<int64_t>(c->file->bytes.size())
+  const std::int64_t base = origin == kSeekFromCurrent ? c->position
+                       : origin == kSeekFromEnd   ? static_cast<std::int64_t>(c->file->bytes.size())
                                                    : 0;
-  c->position = std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(c->file->bytes.size()));
+  c->position = std::clamp<std::int64_t>(base + offset, 0, static_cast<std::int64_t>(c->file->bytes.size()));
   return handle;
 }
 
-int32_t tell_file(void* handle) { return static_cast<int32_t>(static_cast<Cursor*>(handle)->position); }
+std::int32_t tell_file(void* handle) { return static_cast<std::int32_t>(static_cast<Cursor*>(handle)->position); }
 
-// >>section corpus access
+// >>corpus access
 
 fs::path corpus_dir() { return fs::path(QUORRBAL_CORPUS_DIR); }
 
@@ -75,7 +75,7 @@ std::vector<fs::path> corpus_modules() {
 
 MemoryFile read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
+  return {std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {})};
 }
 
 // Loads a module and resets it for playing; null when the loader refuses it.
@@ -92,7 +92,7 @@ std::string trace(const fs::path& path, int tickCount) {
   ModuleContext* ctx = start_module(&file);
   if (ctx == nullptr) return {};
   std::string text;
-  std::vector<char> buffer(TICK_TRACE_CAPACITY);
+  std::vector<char> buffer(kTickTraceCapacity);
   for (int t = 0; t < tickCount; t++) text.append(buffer.data(), trace_tick(ctx, buffer));
   module_context_free(ctx);
   return text;
@@ -102,8 +102,8 @@ std::string trace(const fs::path& path, int tickCount) {
 // inside its sample, and the step fits the mixer's 8.24 form.
 void expect_playable(const ModuleContext* ctx, const std::string& name) {
   for (int c = 0; c < ctx->channelCount; c++) {
-    const Voice* v = channels[static_cast<size_t>(c)].voice;
-    ASSERT_TRUE(v == &voices[static_cast<size_t>(c)] || v == &voices[static_cast<size_t>(c) + 32])
+    const Voice* v = channels[static_cast<std::size_t>(c)].voice;
+    ASSERT_TRUE(v == &voices[static_cast<std::size_t>(c)] || v == &voices[static_cast<std::size_t>(c) + 32])
         << name << " channel " << c;
     ASSERT_LT(v->step, 256) << name;
     ASSERT_GE(v->step, 0) << name;
@@ -133,18 +133,18 @@ TEST(CorpusTest, TraceIsTheSameFromRunToRun) {
 TEST(CorpusTest, TenMinutesOfEveryModuleTickSafely) {
   const std::vector<fs::path> modules = corpus_modules();
   if (modules.empty()) GTEST_SKIP() << "no corpus at " << corpus_dir();
-  constexpr int64_t kFrames = 10LL * 60 * 44100;
+  constexpr std::int64_t kFrames = 10LL * 60 * 44100;
   int played = 0;
   for (const fs::path& path : modules) {
     MemoryFile file = read_whole(path);
     ModuleContext* ctx = start_module(&file);
     if (ctx == nullptr) continue;  // refused by the loader
     const std::string name = path.filename().string();
-    for (int64_t frames = 0; frames < kFrames; frames += ctx->framesPerTick) {
+    for (std::int64_t frames = 0; frames < kFrames; frames += ctx->framesPerTick) {
       ctx->tickFunction(ctx);
       ASSERT_GE(ctx->framesPerTick, 1) << name;
       ASSERT_GE(ctx->orderPosition, 0) << name;
-      ASSERT_LT(ctx->orderPosition, std::max<int32_t>(ctx->songLength, 1)) << name;
+      ASSERT_LT(ctx->orderPosition, std::max<std::int32_t>(ctx->songLength, 1)) << name;
       if (ctx->tick == 0) expect_playable(ctx, name);
       if (::testing::Test::HasFatalFailure()) break;
     }

@@ -15,13 +15,13 @@ struct Step {
   XmCell cell;
 };
 
-using Probe = std::function<int32_t(const Channel&, const ModuleContext&)>;
+using Probe = std::function<std::int32_t(const Channel&, const ModuleContext&)>;
 
 struct EffectCase {
   std::string name;
   std::vector<Step> steps;  // cells of channel 0
   int ticks;
-  int32_t expected;
+  std::int32_t expected;
 };
 
 const Probe kVolume = [](const Channel& c, const ModuleContext&) { return c.volume; };
@@ -33,16 +33,16 @@ const Probe kGlobal = [](const Channel&, const ModuleContext& m) {
   return m.globalVolume.load();
 };
 
-constexpr XmCell note(uint8_t volume = 0, uint8_t effect = 0, uint8_t param = 0) {
+constexpr XmCell note(std::uint8_t volume = 0, std::uint8_t effect = 0, std::uint8_t param = 0) {
   return {.note = 49, .instrument = 1, .volume = volume, .effect = effect, .param = param};
 }
-constexpr XmCell fx(uint8_t effect, uint8_t param, uint8_t volume = 0) {
+constexpr XmCell fx(std::uint8_t effect, std::uint8_t param, std::uint8_t volume = 0) {
   return {.volume = volume, .effect = effect, .param = param};
 }
 
 class EffectTest : public SequencerTest {
  protected:
-  void run_cases(const std::vector<EffectCase>& cases, const Probe& probe, uint16_t flags = MODULE_LINEAR_FREQUENCIES) {
+  void run_cases(const std::vector<EffectCase>& cases, const Probe& probe, std::uint16_t flags = MODULE_LINEAR_FREQUENCIES) {
     for (const EffectCase& c : cases) {
       module = basic_module();
       module.flags = flags;
@@ -111,12 +111,12 @@ TEST_F(EffectTest, TremoloOffsetStaysAfterTheTremolo) {
 TEST_F(EffectTest, TremorSilencesTheOffTicks) {
   module.set(0, 0, 0, note(0, 0x1D, 0x11));  // 2 ticks on, 2 off
   start();
-  std::vector<int32_t> levels;
+  std::vector<std::int32_t> levels;
   for (int t = 0; t < 6; t++) {
     ticks(1);
     levels.push_back(voice(0).volume);
   }
-  EXPECT_EQ(levels, (std::vector<int32_t>{127, 127, 0, 0, 127, 127}));
+  EXPECT_EQ(levels, (std::vector<std::int32_t>{127, 127, 0, 0, 127, 127}));
 }
 
 TEST_F(EffectTest, GlobalVolume) {
@@ -295,7 +295,7 @@ TEST_F(EffectTest, RetriggersAndNoteDelay) {
 
 TEST_F(EffectTest, NoteDelayStartsLateOrNever) {
   struct Case {
-    uint8_t param;
+    std::uint8_t param;
     int triggerTick;  // -1: never
   };
   const Case cases[] = {{0xD2, 2}, {0xD5, 5}, {0xD0, -1}, {0xD6, -1}, {0xD9, -1}};
@@ -345,8 +345,8 @@ TEST_F(EffectTest, EndlessSlidesStayInRange) {
   }
   start();
   ticks(1200000);
-  EXPECT_EQ(channel(0).period, PERIOD_LIMIT);
-  EXPECT_EQ(channel(1).panning, -PERIOD_LIMIT);
+  EXPECT_EQ(channel(0).period, kPeriodLimit);
+  EXPECT_EQ(channel(1).panning, -kPeriodLimit);
   EXPECT_EQ(voice(1).panning, 0);
   EXPECT_EQ(voice(0).step, 0);
   EXPECT_EQ(voice(0).frequency, 0);

@@ -7,11 +7,11 @@
 
 namespace {
 
-Instrument with_volume_envelope(std::vector<EnvelopePoint> points, uint8_t type,
-                                uint8_t sustain = 0, uint8_t loopStart = 0, uint8_t loopEnd = 0) {
+Instrument with_volume_envelope(std::vector<EnvelopePoint> points, std::uint8_t type,
+                                std::uint8_t sustain = 0, std::uint8_t loopStart = 0, std::uint8_t loopEnd = 0) {
   Instrument in{};
-  for (size_t i = 0; i < points.size(); i++) in.volumeEnvelope[i] = points[i];
-  in.volumePointCount = static_cast<uint8_t>(points.size());
+  for (std::size_t i = 0; i < points.size(); i++) in.volumeEnvelope[i] = points[i];
+  in.volumePointCount = static_cast<std::uint8_t>(points.size());
   in.volumeType = type;
   in.volumeSustainPoint = sustain;
   in.volumeLoopStart = loopStart;
@@ -21,10 +21,10 @@ Instrument with_volume_envelope(std::vector<EnvelopePoint> points, uint8_t type,
 
 // The volume envelope values of n ticks from a fresh trigger, releasing the key before tick
 // keyOffAt.
-std::vector<int32_t> run(const Instrument& in, int n, int keyOffAt = 1 << 30) {
+std::vector<std::int32_t> run(const Instrument& in, int n, int keyOffAt = 1 << 30) {
   Channel ch{};
   ch.volEnvValue = 64;
-  std::vector<int32_t> values;
+  std::vector<std::int32_t> values;
   for (int t = 0; t < n; t++) {
     if (t == keyOffAt) ch.keyOff = 1;
     if (!ch.volEnvDone) step_envelope(&ch, volume_envelope_state(&ch), volume_envelope_shape(&in), UPDATE_VOLUME);
@@ -33,7 +33,7 @@ std::vector<int32_t> run(const Instrument& in, int n, int keyOffAt = 1 << 30) {
   return values;
 }
 
-using Values = std::vector<int32_t>;
+using Values = std::vector<std::int32_t>;
 
 TEST(EnvelopeTest, InterpolatesBetweenPointsAndStopsAtTheLast) {
   const Instrument in = with_volume_envelope({{0, 0}, {4, 32}, {6, 0}}, ENVELOPE_ON);
@@ -67,7 +67,7 @@ TEST(EnvelopeTest, HostileShapesStayBounded) {
             (Values{64, 64, 64}));
   // More points than a file can hold: the list ends at the twelfth.
   std::vector<EnvelopePoint> many;
-  for (uint16_t i = 0; i < 20; i++) many.push_back({i, static_cast<uint16_t>(i)});
+  for (std::uint16_t i = 0; i < 20; i++) many.push_back({i, static_cast<std::uint16_t>(i)});
   Instrument in = with_volume_envelope(many, ENVELOPE_ON);
   in.volumePointCount = 200;
   EXPECT_EQ(run(in, 14).back(), 11);
@@ -77,7 +77,7 @@ TEST(EnvelopePositionTest, MovesTheVolumeEnvelope) {
   const Instrument in = with_volume_envelope({{0, 0}, {4, 32}, {8, 64}}, ENVELOPE_ON);
   struct Case {
     int tick;
-    int32_t value, point, done;
+    std::int32_t value, point, done;
   };
   const Case cases[] = {{0, 0, 1, 0}, {2, 16, 1, 0}, {6, 48, 2, 0}, {8, 64, 2, 0}, {9, 64, 2, 1}};
   for (const Case& c : cases) {

@@ -23,10 +23,10 @@ TEST(PeriodTest, LinearAndAmigaPeriods) {
 
 TEST(VibratoTest, WaveformsGiveThePeriodDelta) {
   struct Case {
-    uint8_t waveControl;
-    int8_t position;
-    uint8_t depth;
-    int32_t delta;
+    std::uint8_t waveControl;
+    std::int8_t position;
+    std::uint8_t depth;
+    std::int32_t delta;
   };
   const Case cases[] = {
       {0, 16, 15, -116},  // sine peak, full depth: 4 x ((255 x 15) >> 7)
@@ -51,8 +51,8 @@ TEST(VibratoTest, WaveformsGiveThePeriodDelta) {
 TEST(VibratoTest, PhaseWrapsWithinMinus32To31) {
   Channel ch{};
   ch.vibratoSpeed = 15;
-  const int8_t expected[] = {15, 30, -19, -4, 11, 26, -23};
-  for (int8_t p : expected) {
+  const std::int8_t expected[] = {15, 30, -19, -4, 11, 26, -23};
+  for (std::int8_t p : expected) {
     vibrato_advance(&ch);
     EXPECT_EQ(ch.vibratoPosition, p);
   }
@@ -60,10 +60,10 @@ TEST(VibratoTest, PhaseWrapsWithinMinus32To31) {
 
 TEST(TremoloTest, OffsetStaysWithinTheVolumeRange) {
   struct Case {
-    uint8_t waveControl;
-    int8_t position;
-    int32_t volume;
-    int32_t delta;
+    std::uint8_t waveControl;
+    std::int8_t position;
+    std::int32_t volume;
+    std::int32_t delta;
   };
   const Case cases[] = {
       {0x20, 5, 10, 31},   // square: (255 x 8) >> 6
@@ -92,8 +92,8 @@ TEST(AutoVibratoTest, SweepRampsTheDepthIn) {
   in.vibratoSweep = 4;
   in.vibratoRate = 1;
   Channel ch{};
-  const int32_t expected[] = {0, 2, 4, 6, 8, 8};
-  for (int32_t delta : expected) {
+  const std::int32_t expected[] = {0, 2, 4, 6, 8, 8};
+  for (std::int32_t delta : expected) {
     ch.periodDelta = 0;
     apply_auto_vibrato(&ch, &in);
     EXPECT_EQ(ch.periodDelta, delta);
@@ -104,9 +104,9 @@ TEST(AutoVibratoTest, SweepRampsTheDepthIn) {
 
 TEST(AutoVibratoTest, WaveformsAndPhaseWrap) {
   struct Case {
-    uint8_t type;
-    int32_t position;
-    int32_t delta;  // at depth 64, no sweep: the wave value itself
+    std::uint8_t type;
+    std::int32_t position;
+    std::int32_t delta;  // at depth 64, no sweep: the wave value itself
   };
   const Case cases[] = {{0, 64, 63}, {0, 192, -63}, {0, 0, 0},    {1, 200, -64}, {2, 0, 0},
                         {2, 1, -1},  {2, 255, 0},   {3, 1, 0},    {3, 255, -1},  {7, 9, 0}};

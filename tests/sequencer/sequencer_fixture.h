@@ -1,18 +1,18 @@
-// tests/sequencer/sequencer_fixture.h: a small module written cell by cell, loaded through the
+// A small module written cell by cell, loaded through the
 // player and reset for playing, with helpers to run it tick by tick.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "player/module.h"
+#include "module/module.h"
 #include "player/player.h"
-#include "sequencer/channel.h"
+#include "module/channel.h"
 #include "sequencer/tick_engine.h"
 #include "support/xm_writer.h"
 
 // Instrument 1: 1000 frames, no loop, volume 64, panning 128.
 // Instrument 2: 2000 frames, forward loop 500..1499, volume 32, panning 64.
-inline XmModule basic_module(uint16_t channelCount = 2) {
+inline XmModule basic_module(std::uint16_t channelCount = 2) {
   XmModule m;
   m.channels = channelCount;
   m.add_pattern(64);
@@ -63,6 +63,6 @@ class SequencerTest : public ::testing::Test {
     while (ctx->tick != 0);
   }
 
-  Channel& channel(int c) { return channels[static_cast<size_t>(c)]; }
-  Voice& voice(int c) { return *channels[static_cast<size_t>(c)].voice; }
+  Channel& channel(int c) { return channels[static_cast<std::size_t>(c)]; }
+  Voice& voice(int c) { return *channels[static_cast<std::size_t>(c)].voice; }
 };

@@ -13,14 +13,14 @@ class VoiceUpdateTest : public ::testing::Test {
  protected:
   ModuleContext ctx{};
   Sample sample{};
-  std::vector<int16_t> data = std::vector<int16_t>(1008);
+  std::vector<std::int16_t> data = std::vector<std::int16_t>(1008);
   Channel ch{};
 
   void SetUp() override {
-    for (int k = 0; k < VOICE_COUNT; k++) {
-      voices[static_cast<size_t>(k)] = Voice{};
-      voices[static_cast<size_t>(k)].index = k;
-      voices[static_cast<size_t>(k)].step = 1;
+    for (int k = 0; k < kVoiceCount; k++) {
+      voices[static_cast<std::size_t>(k)] = Voice{};
+      voices[static_cast<std::size_t>(k)].index = k;
+      voices[static_cast<std::size_t>(k)].step = 1;
     }
     ctx.flags = MODULE_LINEAR_FREQUENCIES;
     ctx.globalVolume = 64;
@@ -38,7 +38,7 @@ class VoiceUpdateTest : public ::testing::Test {
     ch.period = 4608;
   }
 
-  void update(uint8_t flags) {
+  void update(std::uint8_t flags) {
     ch.updateFlags = flags;
     update_voice(&ch, &sample, &ctx);
   }
@@ -46,8 +46,8 @@ class VoiceUpdateTest : public ::testing::Test {
 
 TEST_F(VoiceUpdateTest, LevelsAndStereoPlacement) {
   struct Case {
-    int32_t envelope, volume, delta, fadeout, global, panning;
-    int32_t level, left, right;
+    std::int32_t envelope, volume, delta, fadeout, global, panning;
+    std::int32_t level, left, right;
   };
   const Case cases[] = {
       {64, 64, 0, 65536, 64, 128, 127, 63, 63},  // nominal maxima
@@ -79,7 +79,7 @@ TEST_F(VoiceUpdateTest, LevelsAndStereoPlacement) {
 
 TEST_F(VoiceUpdateTest, PanningEnvelopeMovesWithinTheRoomLeft) {
   struct Case {
-    int32_t panning, envelope, result;
+    std::int32_t panning, envelope, result;
   };
   const Case cases[] = {{128, 32, 128}, {128, 64, 255}, {128, 0, 0},  {200, 0, 168},
                         {200, 64, 232}, {20, 0, 20},    {-40, 40, 0}, {300, 32, 255}};
@@ -98,9 +98,9 @@ TEST_F(VoiceUpdateTest, PanningEnvelopeMovesWithinTheRoomLeft) {
 TEST_F(VoiceUpdateTest, FrequencyAndStep) {
   struct Case {
     bool linear;
-    int32_t period, delta;
-    int32_t frequency, step;
-    uint32_t fraction;
+    std::int32_t period, delta;
+    std::int32_t frequency, step;
+    std::uint32_t fraction;
   };
   const Case cases[] = {
       {true, 4608, 0, 8363, 0, 814485521},
@@ -110,7 +110,7 @@ TEST_F(VoiceUpdateTest, FrequencyAndStep) {
       {false, 1712, 1712, 4181, 0, 407194064},  // and lowers an Amiga one
       {false, 200000, 0, 71, 0, 9739154},       // below 100 Hz: stepped at 100
       {false, -1712, 0, -8362, 0, 9739154},
-      {true, -PERIOD_LIMIT, 0, std::numeric_limits<int32_t>::max(), 255, 0},  // capped step
+      {true, -kPeriodLimit, 0, std::numeric_limits<std::int32_t>::max(), 255, 0},  // capped step
       {false, 1, 0, 14317056, 255, 0},
   };
   for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(VoiceUpdateTest, TriggerMovesASoundingNoteToThePartnerVoice) {
 }
 
 TEST_F(VoiceUpdateTest, StartOffsetAndPositionReset) {
-  const uint32_t offsets[][2] = {{0, 0}, {256, 256}, {499, 499}, {500, 0}, {70000, 0}};
+  const std::uint32_t offsets[][2] = {{0, 0}, {256, 256}, {499, 499}, {500, 0}, {70000, 0}};
   for (auto [offset, position] : offsets) {
     ch.voice->sample = nullptr;
     ch.voice->startOffset = offset;

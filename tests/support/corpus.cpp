@@ -1,4 +1,4 @@
-// tests/support/corpus.cpp: lists and reads the shared corpus files.
+// Lists and reads the shared corpus files.
 #include "corpus.h"
 
 #include <algorithm>
@@ -23,8 +23,8 @@ std::vector<std::filesystem::path> corpus_files(const std::string& folder, const
   return files;
 }
 
-std::vector<uint8_t> read_file_bytes(const std::filesystem::path& path) {
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -1,4 +1,4 @@
-// tests/support/corpus.h: the real files in the shared corpus (QUORRBAL_CORPUS_DIR), for tests
+// The real files in the shared corpus (QUORRBAL_CORPUS_DIR), for tests
 // and benchmarks. Absent folders give empty lists; tests then GTEST_SKIP.
 #pragma once
 
@@ -11,4 +11,4 @@
 std::vector<std::filesystem::path> corpus_files(const std::string& folder, const std::string& extension);
 
 // The whole file, or empty when it cannot be read.
-std::vector<uint8_t> read_file_bytes(const std::filesystem::path& path);
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);

@@ -1,47 +1,47 @@
-// tests/support/xm_writer.cpp: lays out XmModule as XM file bytes, and the test stream hooks.
+// Lays out XmModule as XM file bytes, and the test stream hooks.
 #include "xm_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "player/byte_stream.h"
-#include "player/hooks.h"
+#include "module/byte_stream.h"
+#include "module/hooks.h"
 #include "player/player.h"
 
 namespace {
 
 struct ByteSink {
-  std::vector<uint8_t> bytes;
-  void u8(uint8_t v) { bytes.push_back(v); }
-  void u16(uint16_t v) {
-    u8(static_cast<uint8_t>(v));
-    u8(static_cast<uint8_t>(v >> 8));
+  std::vector<std::uint8_t> bytes;
+  void u8(std::uint8_t v) { bytes.push_back(v); }
+  void u16(std::uint16_t v) {
+    u8(static_cast<std::uint8_t>(v));
+    u8(static_cast<std::uint8_t>(v >> 8));
   }
-  void u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v));
-    u16(static_cast<uint16_t>(v >> 16));
+  void u32(std::uint32_t v) {
+    u16(static_cast<std::uint16_t>(v));
+    u16(static_cast<std::uint16_t>(v >> 16));
   }
-  void text(const char* s, size_t width) {
-    const size_t n = std::strlen(s);
-    for (size_t i = 0; i < width; ++i) u8(i < n ? static_cast<uint8_t>(s[i]) : 0);
+  void text(const char* s, std::size_t width) {
+    const std::size_t n = std::strlen(s);
+    for (std::size_t i = 0; i < width; ++i) u8(i < n ? static_cast<std::uint8_t>(s[i]) : 0);
   }
-  void zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
-  void append(const std::vector<uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
+  void zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); }
+  void append(const std::vector<std::uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
 };
 
-std::vector<uint8_t> pack_pattern(const XmPattern& pattern, int channels) {
-  std::vector<uint8_t> out;
-  const size_t count = size_t{pattern.rows} * static_cast<size_t>(channels);
-  for (size_t i = 0; i < count; ++i) {
+std::vector<std::uint8_t> pack_pattern(const XmPattern& pattern, int channels) {
+  std::vector<std::uint8_t> out;
+  const std::size_t count = std::size_t{pattern.rows} * static_cast<std::size_t>(channels);
+  for (std::size_t i = 0; i < count; ++i) {
     const XmCell cell = i < pattern.cells.size() ? pattern.cells[i] : XmCell{};
     if (!pattern.packed) {
       out.insert(out.end(), {cell.note, cell.instrument, cell.volume, cell.effect, cell.param});
       continue;
     }
-    const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
-    uint8_t mask = 0x80;
+    const std::uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
+    std::uint8_t mask = 0x80;
     for (int f = 0; f < 5; ++f) {
-      if (fields[f]) mask |= static_cast<uint8_t>(1 << f);
+      if (fields[f]) mask |= static_cast<std::uint8_t>(1 << f);
     }
     out.push_back(mask);
     for (int f = 0; f < 5; ++f) {
@@ -55,35 +55,35 @@ std::vector<uint8_t> pack_pattern(const XmPattern& pattern, int channels) {
 void write_patterns(ByteSink& sink, const XmModule& module) {
   const bool older = module.older_layout();
   for (const XmPattern& pattern : module.patterns) {
-    const std::vector<uint8_t> data =
+    const std::vector<std::uint8_t> data =
         pattern.rawData ? *pattern.rawData : pack_pattern(pattern, module.channels);
     sink.u32(older ? 8 : 9);
     sink.u8(0);
     if (older) {
-      sink.u8(static_cast<uint8_t>(pattern.rows - 1));
+      sink.u8(static_cast<std::uint8_t>(pattern.rows - 1));
     } else {
       sink.u16(pattern.rows);
     }
-    sink.u16(pattern.packedSize.value_or(static_cast<uint16_t>(data.size())));
+    sink.u16(pattern.packedSize.value_or(static_cast<std::uint16_t>(data.size())));
     sink.append(data);
   }
 }
 
-std::vector<uint8_t> encode_sample(const XmSample& sample) {
+std::vector<std::uint8_t> encode_sample(const XmSample& sample) {
   if (sample.rawData) return *sample.rawData;
-  std::vector<uint8_t> out;
-  int16_t previous = 0;
-  for (int16_t frame : sample.frames) {
-    const auto delta = static_cast<uint16_t>(frame - previous);
+  std::vector<std::uint8_t> out;
+  std::int16_t previous = 0;
+  for (std::int16_t frame : sample.frames) {
+    const auto delta = static_cast<std::uint16_t>(frame - previous);
     previous = frame;
-    out.push_back(static_cast<uint8_t>(delta));
-    if (sample.sixteenBit) out.push_back(static_cast<uint8_t>(delta >> 8));
+    out.push_back(static_cast<std::uint8_t>(delta));
+    if (sample.sixteenBit) out.push_back(static_cast<std::uint8_t>(delta >> 8));
   }
   return out;
 }
 
 void write_envelope_points(ByteSink& sink, const XmEnvelope& envelope) {
-  for (size_t i = 0; i < FILE_ENVELOPE_POINTS; ++i) {
+  for (std::size_t i = 0; i < kFileEnvelopePoints; ++i) {
     const EnvelopePoint p = i < envelope.points.size() ? envelope.points[i] : EnvelopePoint{};
     sink.u16(p.x);
     sink.u16(p.y);
@@ -91,15 +91,15 @@ void write_envelope_points(ByteSink& sink, const XmEnvelope& envelope) {
 }
 
 void write_sample_header(ByteSink& sink, const XmSample& sample) {
-  const uint32_t width = sample.sixteenBit ? 2 : 1;
-  sink.u32(sample.lengthBytes.value_or(static_cast<uint32_t>(sample.frames.size()) * width));
+  const std::uint32_t width = sample.sixteenBit ? 2 : 1;
+  sink.u32(sample.lengthBytes.value_or(static_cast<std::uint32_t>(sample.frames.size()) * width));
   sink.u32(sample.loopStartBytes.value_or(sample.loopStart * width));
   sink.u32(sample.loopLengthBytes.value_or(sample.loopLength * width));
   sink.u8(sample.volume);
-  sink.u8(static_cast<uint8_t>(sample.finetune));
-  sink.u8(static_cast<uint8_t>(sample.loopType | (sample.sixteenBit ? 0x10 : 0)));
+  sink.u8(static_cast<std::uint8_t>(sample.finetune));
+  sink.u8(static_cast<std::uint8_t>(sample.loopType | (sample.sixteenBit ? 0x10 : 0)));
   sink.u8(sample.panning);
-  sink.u8(static_cast<uint8_t>(sample.relativeNote));
+  sink.u8(static_cast<std::uint8_t>(sample.relativeNote));
   sink.u8(0);
   sink.text("sample", 22);
 }
@@ -107,13 +107,13 @@ void write_sample_header(ByteSink& sink, const XmSample& sample) {
 // The instrument header and its sample headers; the sample data is written apart, as the
 // older layout puts it after the patterns.
 void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
-  const size_t start = sink.bytes.size();
+  const std::size_t start = sink.bytes.size();
   const bool hasSamples = !instrument.samples.empty();
-  const uint32_t headerSize = instrument.headerSize.value_or(hasSamples ? 263 : 29);
+  const std::uint32_t headerSize = instrument.headerSize.value_or(hasSamples ? 263 : 29);
   sink.u32(headerSize);
   sink.text("instrument", 22);
   sink.u8(0);
-  sink.u16(instrument.sampleCount.value_or(static_cast<uint16_t>(instrument.samples.size())));
+  sink.u16(instrument.sampleCount.value_or(static_cast<std::uint16_t>(instrument.samples.size())));
   if (hasSamples) {
     sink.u32(40);
     sink.append({instrument.sampleMap.begin(), instrument.sampleMap.end()});
@@ -121,9 +121,9 @@ void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
     write_envelope_points(sink, instrument.panning);
     const XmEnvelope& v = instrument.volume;
     const XmEnvelope& p = instrument.panning;
-    sink.u8(v.pointCount.value_or(static_cast<uint8_t>(v.points.size())));
-    sink.u8(p.pointCount.value_or(static_cast<uint8_t>(p.points.size())));
-    for (uint8_t b : {v.sustain, v.loopStart, v.loopEnd, p.sustain, p.loopStart, p.loopEnd,
+    sink.u8(v.pointCount.value_or(static_cast<std::uint8_t>(v.points.size())));
+    sink.u8(p.pointCount.value_or(static_cast<std::uint8_t>(p.points.size())));
+    for (std::uint8_t b : {v.sustain, v.loopStart, v.loopEnd, p.sustain, p.loopStart, p.loopEnd,
                       v.type, p.type, instrument.vibratoType, instrument.vibratoSweep,
                       instrument.vibratoDepth, instrument.vibratoRate}) {
       sink.u8(b);
@@ -132,7 +132,7 @@ void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
   }
   // Pad to the declared header size, as the loader seeks there; an absurd size (a broken
   // file) is left pointing past the end of the file.
-  const size_t written = sink.bytes.size() - start;
+  const std::size_t written = sink.bytes.size() - start;
   if (written < headerSize && headerSize < (1u << 16)) sink.zeros(headerSize - written);
   for (const XmSample& sample : instrument.samples) write_sample_header(sink, sample);
 }
@@ -157,8 +157,8 @@ void counting_close(void* handle) {
 
 }  // namespace
 
-XmEnvelope XmEnvelope::of(std::vector<EnvelopePoint> points, uint8_t type, uint8_t sustain,
-                          uint8_t loopStart, uint8_t loopEnd) {
+XmEnvelope XmEnvelope::of(std::vector<EnvelopePoint> points, std::uint8_t type, std::uint8_t sustain,
+                          std::uint8_t loopStart, std::uint8_t loopEnd) {
   XmEnvelope envelope;
   envelope.points = std::move(points);
   envelope.type = type;
@@ -168,14 +168,14 @@ XmEnvelope XmEnvelope::of(std::vector<EnvelopePoint> points, uint8_t type, uint8
   return envelope;
 }
 
-XmSample XmSample::of(std::vector<int16_t> frames, bool sixteenBit) {
+XmSample XmSample::of(std::vector<std::int16_t> frames, bool sixteenBit) {
   XmSample sample;
   sample.frames = std::move(frames);
   sample.sixteenBit = sixteenBit;
   return sample;
 }
 
-XmSample& XmSample::loop(uint8_t type, uint32_t start, uint32_t length) {
+XmSample& XmSample::loop(std::uint8_t type, std::uint32_t start, std::uint32_t length) {
   loopType = type;
   loopStart = start;
   loopLength = length;
@@ -183,11 +183,11 @@ XmSample& XmSample::loop(uint8_t type, uint32_t start, uint32_t length) {
 }
 
 void XmPattern::set(int row, int channel, int channels, XmCell cell) {
-  cells.resize(size_t{rows} * static_cast<size_t>(channels));
-  cells.at(static_cast<size_t>(row * channels + channel)) = cell;
+  cells.resize(std::size_t{rows} * static_cast<std::size_t>(channels));
+  cells.at(static_cast<std::size_t>(row * channels + channel)) = cell;
 }
 
-XmPattern& XmModule::add_pattern(uint16_t rows) {
+XmPattern& XmModule::add_pattern(std::uint16_t rows) {
   XmPattern pattern;
   pattern.rows = rows;
   patterns.push_back(std::move(pattern));
@@ -195,30 +195,30 @@ XmPattern& XmModule::add_pattern(uint16_t rows) {
 }
 
 void XmModule::set(int pattern, int row, int channel, XmCell cell) {
-  patterns.at(static_cast<size_t>(pattern)).set(row, channel, channels, cell);
+  patterns.at(static_cast<std::size_t>(pattern)).set(row, channel, channels, cell);
 }
 
-std::vector<uint8_t> xm_bytes(const XmModule& module) {
+std::vector<std::uint8_t> xm_bytes(const XmModule& module) {
   ByteSink sink;
   sink.text("Extended Module: ", 17);
   sink.text("test module", 20);
   sink.u8(0x1A);
   sink.text("xm_writer", 20);
   sink.u16(module.version);
-  const uint32_t headerSize = module.headerSize.value_or(276);
+  const std::uint32_t headerSize = module.headerSize.value_or(276);
   sink.u32(headerSize);
-  sink.u16(module.songLength.value_or(static_cast<uint16_t>(module.orders.size())));
+  sink.u16(module.songLength.value_or(static_cast<std::uint16_t>(module.orders.size())));
   sink.u16(module.restart);
   sink.u16(module.channels);
-  sink.u16(module.patternCount.value_or(static_cast<uint16_t>(module.patterns.size())));
-  sink.u16(module.instrumentCount.value_or(static_cast<uint16_t>(module.instruments.size())));
+  sink.u16(module.patternCount.value_or(static_cast<std::uint16_t>(module.patterns.size())));
+  sink.u16(module.instrumentCount.value_or(static_cast<std::uint16_t>(module.instruments.size())));
   sink.u16(module.flags);
   sink.u16(module.speed);
   sink.u16(module.bpm);
-  for (size_t i = 0; i < MAX_ORDERS; ++i) sink.u8(i < module.orders.size() ? module.orders[i] : 0);
+  for (std::size_t i = 0; i < kMaxOrders; ++i) sink.u8(i < module.orders.size() ? module.orders[i] : 0);
   // The loader seeks to 60 + header size; pad a larger header, and for a smaller one let
   // the loader find the patterns inside the order table, as a real file would make it.
-  const size_t headerEnd = 60 + size_t{headerSize};
+  const std::size_t headerEnd = 60 + std::size_t{headerSize};
   if (sink.bytes.size() < headerEnd && headerSize < (1u << 16)) sink.zeros(headerEnd - sink.bytes.size());
   if (sink.bytes.size() > headerEnd) sink.bytes.resize(headerEnd);
   if (module.older_layout()) {
@@ -243,13 +243,13 @@ void install_test_stream_hooks(PostMixHook post_mix, FadedOutHook faded_out, Son
 int test_stream_open_count() { return open_count; }
 int test_stream_close_count() { return close_count; }
 
-ModuleContext* load_xm_bytes(std::span<const uint8_t> bytes, SampleLoadHook hook) {
+ModuleContext* load_xm_bytes(std::span<const std::uint8_t> bytes, SampleLoadHook hook) {
   install_test_stream_hooks();
   ByteStream stream{bytes};
   return module_context_create(&stream, hook);
 }
 
 ModuleContext* load_xm(const XmModule& module, SampleLoadHook hook) {
-  const std::vector<uint8_t> bytes = xm_bytes(module);
+  const std::vector<std::uint8_t> bytes = xm_bytes(module);
   return load_xm_bytes(bytes, hook);
 }

@@ -1,4 +1,4 @@
-// tools/xmdump/dump.cpp: the default mode: header, orders, patterns row by row, instruments,
+// The default mode: header, orders, patterns row by row, instruments,
 // their envelopes and samples, as the loader left them.
 #include <string>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* loop_name(uint8_t kind) {
+const char* loop_name(std::uint8_t kind) {
   return kind == LOOP_FORWARD ? "forward" : kind == LOOP_PING_PONG ? "ping-pong" : "none";
 }
 
@@ -35,8 +35,8 @@ void print_pattern(const ModuleContext& m, int index, std::FILE* out) {
   }
 }
 
-void print_envelope(const char* name, const std::array<EnvelopePoint, ENVELOPE_POINTS>& points,
-                    uint8_t count, uint8_t type, uint8_t sustain, uint8_t loopStart, uint8_t loopEnd,
+void print_envelope(const char* name, const std::array<EnvelopePoint, kEnvelopePoints>& points,
+                    std::uint8_t count, std::uint8_t type, std::uint8_t sustain, std::uint8_t loopStart, std::uint8_t loopEnd,
                     std::FILE* out) {
   std::fprintf(out, "    %s envelope: %s", name, (type & ENVELOPE_ON) ? "on" : "off");
   if (type & ENVELOPE_SUSTAIN) std::fprintf(out, ", sustain at point %d", sustain);
@@ -50,10 +50,10 @@ void print_envelope(const char* name, const std::array<EnvelopePoint, ENVELOPE_P
 void print_sample_map(const Instrument& instrument, std::FILE* out) {
   std::fprintf(out, "    sample map:");
   int start = 0;
-  for (int note = 1; note <= NOTE_COUNT; ++note) {
-    if (note < NOTE_COUNT && instrument.sampleMap[note] == instrument.sampleMap[start]) continue;
-    std::fprintf(out, " %s..%s->%d", note_name(static_cast<uint8_t>(start + 1)).c_str(),
-                 note_name(static_cast<uint8_t>(note)).c_str(), instrument.sampleMap[start]);
+  for (int note = 1; note <= kNoteCount; ++note) {
+    if (note < kNoteCount && instrument.sampleMap[note] == instrument.sampleMap[start]) continue;
+    std::fprintf(out, " %s..%s->%d", note_name(static_cast<std::uint8_t>(start + 1)).c_str(),
+                 note_name(static_cast<std::uint8_t>(note)).c_str(), instrument.sampleMap[start]);
     start = note;
   }
   std::fprintf(out, "\n");
@@ -65,7 +65,7 @@ void print_sample(const Sample& s, int index, std::FILE* out) {
                s.panning, s.relativeNote);
   if (s.data) {
     std::fprintf(out, ", first frames");
-    for (uint32_t k = 0; k < std::min<uint32_t>(s.length, 4); ++k) std::fprintf(out, " %d", s.data[k]);
+    for (std::uint32_t k = 0; k < std::min<std::uint32_t>(s.length, 4); ++k) std::fprintf(out, " %d", s.data[k]);
   }
   std::fprintf(out, "\n");
 }
@@ -96,11 +96,11 @@ const XmdumpModeRegistration registration{dump_mode};
 
 }  // namespace
 
-std::string note_name(uint8_t note) {
+std::string note_name(std::uint8_t note) {
   static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
   if (note == 0) return "...";
-  if (note == NOTE_KEY_OFF) return "===";
-  if (note > NOTE_COUNT) return "???";
+  if (note == kNoteKeyOff) return "===";
+  if (note > kNoteCount) return "???";
   return std::string(names[(note - 1) % 12]) + std::to_string((note - 1) / 12);
 }
 

@@ -1,11 +1,11 @@
-// tools/xmdump/main.cpp: argument handling and loading; the modes do the printing.
+// Argument handling and loading; the modes do the printing.
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "player/byte_stream.h"
-#include "player/module_check.h"
+#include "module/byte_stream.h"
+#include "module/module_check.h"
 #include "player/player.h"
 #include "tools/xmdump/xmdump.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmdump: cannot read %s\n", path);
     return 1;
   }
-  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
   ByteStream stream{bytes};
   byte_stream_set_hooks();
   ModuleContext* context = module_context_create(&stream, nullptr);

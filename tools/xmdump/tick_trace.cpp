@@ -1,4 +1,4 @@
-// tools/xmdump/tick_trace.cpp: the --ticks mode: plays the module through the sequencer and
+// The --ticks mode: plays the module through the sequencer and
 // prints every tick (order, row, tick, and per channel the note, instrument, period, volume,
 // panning, envelope values, fade-out and the voice it drives; see sequencer/tick_trace.h).
 // It stops when the song jumps back to an earlier order (the end of one pass, or a loop made
@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr int64_t kMostFrames = int64_t{10} * 60 * SEQUENCER_OUTPUT_RATE;
+constexpr std::int64_t kMostFrames = std::int64_t{10} * 60 * kOutputRate;
 
 int run_ticks(ModuleContext& context, const std::string&, std::FILE* out) {
   reset_playing_state(&context, 0);
-  std::vector<char> text(TICK_TRACE_CAPACITY);
-  int32_t lastOrder = 0;
-  for (int64_t frames = 0; frames < kMostFrames; frames += context.framesPerTick) {
+  std::vector<char> text(kTickTraceCapacity);
+  std::int32_t lastOrder = 0;
+  for (std::int64_t frames = 0; frames < kMostFrames; frames += context.framesPerTick) {
     const bool rowTick = context.tick == 0;
-    const size_t length = trace_tick(&context, text);
+    const std::size_t length = trace_tick(&context, text);
     if (rowTick && context.orderPosition < lastOrder) break;
     lastOrder = context.orderPosition;
     std::fwrite(text.data(), 1, length, out);

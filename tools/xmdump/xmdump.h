@@ -1,4 +1,4 @@
-// tools/xmdump/xmdump.h: the module tool's modes and the printing helpers they share.
+// The module tool's modes and the printing helpers they share.
 //
 // xmdump loads one XM file through the player's own loader and hands the context to a mode.
 // A mode lives in its own file and registers itself with a static XmdumpModeRegistration;
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "player/module.h"
+#include "module/module.h"
 
 struct XmdumpMode {
   const char* name;   // the option is --<name>
@@ -25,6 +25,6 @@ struct XmdumpModeRegistration {
 };
 
 // Tracker notation: "C-4", "C#4", "===" (key-off), "..." (none).
-std::string note_name(uint8_t note);
+std::string note_name(std::uint8_t note);
 // One cell as "C-4 01 40 F06"; empty fields as dots.
 std::string cell_text(const PatternCell& cell);

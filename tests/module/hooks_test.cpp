@@ -1,8 +1,8 @@
 // Hook registration and the stream reader.
 #include <gtest/gtest.h>
 
-#include "player/byte_stream.h"
-#include "player_fixture.h"
+#include "module/byte_stream.h"
+#include "support/player_fixture.h"
 
 namespace {
 
@@ -10,9 +10,9 @@ int song_end_calls = 0;
 void count_song_end() { ++song_end_calls; }
 void* refuse_open(void*) { return nullptr; }
 void ignore_close(void*) {}
-void ignore_read(void*, int32_t, void*) {}
-void* ignore_seek(void* handle, int32_t, int32_t) { return handle; }
-int32_t tell_zero(void*) { return 0; }
+void ignore_read(void*, std::int32_t, void*) {}
+void* ignore_seek(void* handle, std::int32_t, std::int32_t) { return handle; }
+std::int32_t tell_zero(void*) { return 0; }
 
 using HooksTest = PlayerTest;
 
@@ -50,31 +50,31 @@ TEST_F(HooksTest, EveryOpenedStreamIsClosedOnceWhetherTheLoadWorksOrNot) {
   const int opens = test_stream_open_count();
   const int closes = test_stream_close_count();
   load_module();
-  EXPECT_EQ(load_xm_bytes(std::vector<uint8_t>(100, 'x')), nullptr);
+  EXPECT_EQ(load_xm_bytes(std::vector<std::uint8_t>(100, 'x')), nullptr);
   EXPECT_EQ(test_stream_open_count() - opens, 2);
   EXPECT_EQ(test_stream_close_count() - closes, 2);
 }
 
 TEST_F(HooksTest, NullReaderDoesNothing) {
-  uint8_t byte = 7;
+  std::uint8_t byte = 7;
   reader_read(&byte, 1, nullptr);
-  reader_seek(nullptr, 5, SEEK_FROM_START);
+  reader_seek(nullptr, 5, kSeekFromStart);
   EXPECT_EQ(reader_tell(nullptr), 0);
   EXPECT_EQ(byte, 7);
   reader_close(nullptr);
 }
 
 TEST_F(HooksTest, ReaderPassesThroughToTheHooks) {
-  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5};
+  const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5};
   ByteStream stream{bytes};
   Reader* reader = reader_open(&stream);
   ASSERT_NE(reader, nullptr);
-  reader_seek(reader, 3, SEEK_FROM_START);
-  uint8_t got[2] = {};
+  reader_seek(reader, 3, kSeekFromStart);
+  std::uint8_t got[2] = {};
   reader_read(got, 2, reader);
   EXPECT_EQ(got[0], 4);
   EXPECT_EQ(reader_tell(reader), 5);
-  reader_seek(reader, -2, SEEK_FROM_CURRENT);
+  reader_seek(reader, -2, kSeekFromCurrent);
   EXPECT_EQ(reader_tell(reader), 3);
   reader_close(reader);
 }

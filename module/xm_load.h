@@ -1,8 +1,8 @@
-// player/xm_load.h: the XM module loader.
+// The XM module loader.
 #pragma once
 
-#include "player/hooks.h"
-#include "player/module.h"
+#include "module/hooks.h"
+#include "module/module.h"
 
 // Called by module_context_create on a freshly zeroed context: reads one XM module through
 // the reader and fills the context. Returns 1 when the module loaded, 0 when the stream is not
@@ -14,4 +14,4 @@ int xm_load(ModuleContext* context, Reader* reader);
 // allowance, so that a truncated module can still give its missing frames as silence while a
 // small file cannot claim gigabytes. Patterns and instruments are bounded by the format's
 // own limits (256 patterns of 256 rows x 32 channels, 128 instruments).
-inline constexpr size_t XM_SAMPLE_ALLOWANCE_BYTES = size_t{8} << 20;
+inline constexpr std::size_t kXmSampleAllowanceBytes = std::size_t{8} << 20;

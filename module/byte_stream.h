@@ -1,4 +1,4 @@
-// player/byte_stream.h: the five stream hooks over a module held in memory, for hosts that
+// The five stream hooks over a module held in memory, for hosts that
 // have the bytes at hand (the module tool, the tests, the fuzz target, the benchmarks).
 //
 // The descriptor given to module_context_create is a ByteStream; opening it rewinds it. Seeks
@@ -9,18 +9,18 @@
 #include <cstdint>
 #include <span>
 
-#include "player/hooks.h"
+#include "module/hooks.h"
 
 struct ByteStream {
-  std::span<const uint8_t> bytes;
-  int64_t position = 0;
+  std::span<const std::uint8_t> bytes;
+  std::int64_t position = 0;
 };
 
 void* byte_stream_open(void* descriptor);  // the ByteStream itself; null for null
 void byte_stream_close(void* handle);
-void byte_stream_read(void* buffer, int32_t count, void* handle);
-void* byte_stream_seek(void* handle, int32_t offset, int32_t origin);
-int32_t byte_stream_tell(void* handle);
+void byte_stream_read(void* buffer, std::int32_t count, void* handle);
+void* byte_stream_seek(void* handle, std::int32_t offset, std::int32_t origin);
+std::int32_t byte_stream_tell(void* handle);
 
 // Registers the five hooks above, with the given notifications.
 void byte_stream_set_hooks(PostMixHook post_mix = nullptr, FadedOutHook faded_out = nullptr,

@@ -1,4 +1,4 @@
-// player/xm_load.cpp: reads an XM module into a ModuleContext, through the reader only.
+// Reads an XM module into a ModuleContext, through the reader only.
 //
 // Two layouts are read, told apart by the version word at offset 58. From version 1.04 on the
 // patterns follow the module header, and each instrument carries its sample headers and then
@@ -8,7 +8,7 @@
 //
 // Trust model: the module is hostile. Every count, size and index from the file is checked
 // against the format's limits and the tables it lands in before it is used; every allocation
-// is bounded (see XM_SAMPLE_ALLOWANCE_BYTES); a stream that ends early reads as zeros, so a
+// is bounded (see kXmSampleAllowanceBytes); a stream that ends early reads as zeros, so a
 // truncated module still loads with empty cells and silent frames. What cannot be played
 // safely is refused (return 0): a wrong signature, no channels or more than 32, more than 256
 // patterns or a pattern of more than 256 rows, and sample data beyond the allocation bound.
@@ -17,99 +17,98 @@
 // unallocated, never further than the stream goes. On failure the context keeps whatever was
 // allocated, for module_context_free.
 // Runs on the thread that creates the context (the host's main thread).
-#include "player/xm_load.h"
+#include "module/xm_load.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "sequencer/tick_engine.h"
 
 namespace {
 
-constexpr char XM_SIGNATURE[] = "Extended Module: ";
-constexpr int32_t SIGNATURE_LENGTH = 17;
-constexpr int32_t VERSION_OFFSET = 58;
-constexpr int32_t MODULE_HEADER_OFFSET = 60;
-constexpr uint16_t FIRST_CURRENT_VERSION = 0x0104;
-constexpr int32_t MODULE_HEADER_BYTES = 20 + MAX_ORDERS;
-constexpr int32_t MAX_PATTERNS = 256;
-constexpr int32_t MAX_ROWS = 256;
-constexpr int32_t ABSENT_PATTERN_ROWS = 64;
-constexpr int32_t MAX_INSTRUMENTS = 128;
-constexpr int32_t PATTERN_HEADER_BYTES = 9;
-constexpr int32_t OLDER_PATTERN_HEADER_BYTES = 8;
-constexpr int32_t MAX_PACKED_CELL_BYTES = 5;
-constexpr int32_t INSTRUMENT_HEAD_BYTES = 29;   // size, name, type, sample count
-constexpr int32_t INSTRUMENT_BODY_BYTES = 212;  // sample header size .. fadeout
-constexpr int32_t SAMPLE_HEADER_BYTES = 40;
-constexpr int16_t FALLBACK_SPEED = 6;
-constexpr int16_t FALLBACK_BPM = 125;
-constexpr uint8_t FILE_NOTE_KEY_OFF = 97;
-constexpr int64_t UNKNOWN_SIZE = -1;
+constexpr char kXmSignature[] = "Extended Module: ";
+constexpr std::int32_t kSignatureLength = 17;
+constexpr std::int32_t kVersionOffset = 58;
+constexpr std::int32_t kModuleHeaderOffset = 60;
+constexpr std::uint16_t kFirstCurrentVersion = 0x0104;
+constexpr std::int32_t kModuleHeaderBytes = 20 + kMaxOrders;
+constexpr std::int32_t kMaxPatterns = 256;
+constexpr std::int32_t kMaxRows = 256;
+constexpr std::int32_t kAbsentPatternRows = 64;
+constexpr std::int32_t kMaxInstruments = 128;
+constexpr std::int32_t kPatternHeaderBytes = 9;
+constexpr std::int32_t kOlderPatternHeaderBytes = 8;
+constexpr std::int32_t kMaxPackedCellBytes = 5;
+constexpr std::int32_t kInstrumentHeadBytes = 29;   // size, name, type, sample count
+constexpr std::int32_t kInstrumentBodyBytes = 212;  // sample header size .. fadeout
+constexpr std::int32_t kSampleHeaderBytes = 40;
+constexpr std::int16_t kFallbackSpeed = 6;
+constexpr std::int16_t kFallbackBpm = 125;
+constexpr std::uint8_t kFileNoteKeyOff = 97;
+constexpr std::int64_t kUnknownSize = -1;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t* p) { return le16(p) | static_cast<std::uint32_t>(le16(p + 2)) << 16; }
 
 // What an instrument's sample headers say about its sample data in the file, kept from the
 // header pass for the data pass (which the older layout puts after the patterns).
 struct SampleDataBytes {
-  std::array<uint32_t, MAX_SAMPLES_PER_INSTRUMENT> kept;  // per slot; see read_sample_header
-  uint64_t skipped;  // data of the samples beyond the 16 kept, passed over unread
+  std::array<std::uint32_t, kMaxSamplesPerInstrument> kept;  // per slot; see read_sample_header
+  std::uint64_t skipped;  // data of the samples beyond the 16 kept, passed over unread
 };
 
 struct Loader {
   ModuleContext* context;
   Reader* reader;
-  int64_t streamSize;      // bytes, or UNKNOWN_SIZE when the stream cannot tell
-  size_t sampleBudget;     // bytes of sample data this load may still allocate
-  int32_t filePatternCount;
+  std::int64_t streamSize;      // bytes, or kUnknownSize when the stream cannot tell
+  std::size_t sampleBudget;     // bytes of sample data this load may still allocate
+  std::int32_t filePatternCount;
   bool olderLayout;        // version below 1.04
-  std::vector<uint8_t> patternBytes;  // one pattern's worst-case packed data
+  std::vector<std::uint8_t> patternBytes;  // one pattern's worst-case packed data
   std::vector<SampleDataBytes> sampleBytes;  // one per instrument
 };
 
 // Reads count bytes into a zeroed destination; bytes past the stream's end stay zero.
-void read_zeroed(Loader& load, void* destination, int32_t count) {
-  std::memset(destination, 0, static_cast<size_t>(count));
+void read_zeroed(Loader& load, void* destination, std::int32_t count) {
+  std::memset(destination, 0, static_cast<std::size_t>(count));
   reader_read(destination, count, load.reader);
 }
 
 // Seeks to an absolute position taken from the file, which may lie beyond the stream or
 // beyond what a 32-bit offset holds; reads from there give zeros.
-void seek_to(Loader& load, int64_t position) {
-  int64_t target = std::clamp<int64_t>(position, 0, INT32_MAX);
+void seek_to(Loader& load, std::int64_t position) {
+  std::int64_t target = std::clamp<std::int64_t>(position, 0, INT32_MAX);
   if (load.streamSize > 0) target = std::min(target, load.streamSize);
-  reader_seek(load.reader, static_cast<int32_t>(target), SEEK_FROM_START);
+  reader_seek(load.reader, static_cast<std::int32_t>(target), kSeekFromStart);
 }
 
 // A stream that cannot seek to its end reports less than the signature it just gave.
-int64_t stream_size(Reader* reader) {
-  reader_seek(reader, 0, SEEK_FROM_END);
-  const int32_t size = reader_tell(reader);
-  reader_seek(reader, 0, SEEK_FROM_START);
-  return size >= SIGNATURE_LENGTH ? size : UNKNOWN_SIZE;
+std::int64_t stream_size(Reader* reader) {
+  reader_seek(reader, 0, kSeekFromEnd);
+  const std::int32_t size = reader_tell(reader);
+  reader_seek(reader, 0, kSeekFromStart);
+  return size >= kSignatureLength ? size : kUnknownSize;
 }
 
 // Bytes of [position, position + count) that the stream really holds.
-int64_t bytes_present(const Loader& load, int64_t position, int64_t count) {
-  if (load.streamSize == UNKNOWN_SIZE) return count;
-  return std::clamp<int64_t>(load.streamSize - position, 0, count);
+std::int64_t bytes_present(const Loader& load, std::int64_t position, std::int64_t count) {
+  if (load.streamSize == kUnknownSize) return count;
+  return std::clamp<std::int64_t>(load.streamSize - position, 0, count);
 }
 
-// >>section header
+// >>header
 
 int read_signature(Loader& load) {
-  char signature[SIGNATURE_LENGTH];
-  reader_seek(load.reader, 0, SEEK_FROM_START);
-  read_zeroed(load, signature, SIGNATURE_LENGTH);
-  return std::memcmp(signature, XM_SIGNATURE, SIGNATURE_LENGTH) == 0;
+  char signature[kSignatureLength];
+  reader_seek(load.reader, 0, kSeekFromStart);
+  read_zeroed(load, signature, kSignatureLength);
+  return std::memcmp(signature, kXmSignature, kSignatureLength) == 0;
 }
 
-int32_t used_pattern_count(const ModuleContext& context) {
-  int32_t highest = -1;
-  for (int32_t i = 0; i < context.songLength; ++i) highest = std::max<int32_t>(highest, context.orders[i]);
+std::int32_t used_pattern_count(const ModuleContext& context) {
+  std::int32_t highest = -1;
+  for (std::int32_t i = 0; i < context.songLength; ++i) highest = std::max<std::int32_t>(highest, context.orders[i]);
   return highest + 1;
 }
 
@@ -118,52 +117,52 @@ int32_t used_pattern_count(const ModuleContext& context) {
 // are cut to it.
 int read_module_header(Loader& load) {
   ModuleContext& context = *load.context;
-  uint8_t header[2 + 4 + MODULE_HEADER_BYTES];
-  reader_seek(load.reader, VERSION_OFFSET, SEEK_FROM_START);
+  std::uint8_t header[2 + 4 + kModuleHeaderBytes];
+  reader_seek(load.reader, kVersionOffset, kSeekFromStart);
   read_zeroed(load, header, sizeof header);
-  load.olderLayout = le16(header) < FIRST_CURRENT_VERSION;
-  const uint32_t headerSize = le32(header + 2);
-  const uint8_t* field = header + 6;
-  const uint16_t songLength = le16(field);
-  const uint16_t restart = le16(field + 2);
-  const uint16_t channelCount = le16(field + 4);
-  const uint16_t patternCount = le16(field + 6);
-  const uint16_t instrumentCount = le16(field + 8);
-  if (channelCount == 0 || channelCount > MAX_CHANNELS || patternCount > MAX_PATTERNS) return 0;
+  load.olderLayout = le16(header) < kFirstCurrentVersion;
+  const std::uint32_t headerSize = le32(header + 2);
+  const std::uint8_t* field = header + 6;
+  const std::uint16_t songLength = le16(field);
+  const std::uint16_t restart = le16(field + 2);
+  const std::uint16_t channelCount = le16(field + 4);
+  const std::uint16_t patternCount = le16(field + 6);
+  const std::uint16_t instrumentCount = le16(field + 8);
+  if (channelCount == 0 || channelCount > kMaxChannels || patternCount > kMaxPatterns) return 0;
 
-  context.songLength = static_cast<int16_t>(std::clamp<int32_t>(songLength, 1, MAX_ORDERS));
-  context.restartPosition = static_cast<int16_t>(restart < context.songLength ? restart : 0);
-  context.channelCount = static_cast<int16_t>(channelCount);
-  context.instrumentCount = static_cast<int16_t>(std::min<int32_t>(instrumentCount, MAX_INSTRUMENTS));
+  context.songLength = static_cast<std::int16_t>(std::clamp<std::int32_t>(songLength, 1, kMaxOrders));
+  context.restartPosition = static_cast<std::int16_t>(restart < context.songLength ? restart : 0);
+  context.channelCount = static_cast<std::int16_t>(channelCount);
+  context.instrumentCount = static_cast<std::int16_t>(std::min<std::int32_t>(instrumentCount, kMaxInstruments));
   context.flags = le16(field + 10);
-  const auto speed = static_cast<int16_t>(le16(field + 12));
-  const auto bpm = static_cast<int16_t>(le16(field + 14));
-  context.defaultSpeed = speed >= 1 ? speed : FALLBACK_SPEED;
-  context.defaultBpm = bpm >= 1 ? bpm : FALLBACK_BPM;
-  std::memcpy(context.orders.data(), field + 16, MAX_ORDERS);
+  const auto speed = static_cast<std::int16_t>(le16(field + 12));
+  const auto bpm = static_cast<std::int16_t>(le16(field + 14));
+  context.defaultSpeed = speed >= 1 ? speed : kFallbackSpeed;
+  context.defaultBpm = bpm >= 1 ? bpm : kFallbackBpm;
+  std::memcpy(context.orders.data(), field + 16, kMaxOrders);
   load.filePatternCount = patternCount;
-  seek_to(load, int64_t{MODULE_HEADER_OFFSET} + headerSize);
+  seek_to(load, std::int64_t{kModuleHeaderOffset} + headerSize);
   return 1;
 }
 
-// >>section patterns
+// >>patterns
 
-// A key-off in the file (97) becomes NOTE_KEY_OFF; any other value above the 96 notes is no
+// A key-off in the file (97) becomes kNoteKeyOff; any other value above the 96 notes is no
 // note, so the sequencer's note-indexed tables are never overrun.
 PatternCell finish_cell(PatternCell cell) {
-  if (cell.note == FILE_NOTE_KEY_OFF) {
-    cell.note = NOTE_KEY_OFF;
-  } else if (cell.note > NOTE_COUNT) {
+  if (cell.note == kFileNoteKeyOff) {
+    cell.note = kNoteKeyOff;
+  } else if (cell.note > kNoteCount) {
     cell.note = 0;
   }
-  if (cell.instrument > MAX_INSTRUMENTS) cell.instrument = 0;
+  if (cell.instrument > kMaxInstruments) cell.instrument = 0;
   return cell;
 }
 
 // Decodes one cell from bytes at offset; returns the bytes it took (at most 5).
-int32_t decode_cell(const uint8_t* bytes, PatternCell& cell) {
-  uint8_t fields[5] = {};
-  int32_t used = 1;
+std::int32_t decode_cell(const std::uint8_t* bytes, PatternCell& cell) {
+  std::uint8_t fields[5] = {};
+  std::int32_t used = 1;
   if (bytes[0] & 0x80) {
     for (int f = 0; f < 5; ++f) {
       if (bytes[0] & (1 << f)) fields[f] = bytes[used++];
@@ -179,35 +178,35 @@ int32_t decode_cell(const uint8_t* bytes, PatternCell& cell) {
 // Decodes exactly rows x channels cells, whatever the packed size says, and leaves the
 // stream after the bytes they took.
 void decode_pattern(Loader& load, Pattern& pattern) {
-  const int32_t cellCount = pattern.rows * load.context->channelCount;
-  const int32_t start = reader_tell(load.reader);
-  read_zeroed(load, load.patternBytes.data(), cellCount * MAX_PACKED_CELL_BYTES);
-  int32_t offset = 0;
-  for (int32_t i = 0; i < cellCount; ++i) offset += decode_cell(&load.patternBytes[offset], pattern.cells[i]);
-  seek_to(load, int64_t{start} + offset);
+  const std::int32_t cellCount = pattern.rows * load.context->channelCount;
+  const std::int32_t start = reader_tell(load.reader);
+  read_zeroed(load, load.patternBytes.data(), cellCount * kMaxPackedCellBytes);
+  std::int32_t offset = 0;
+  for (std::int32_t i = 0; i < cellCount; ++i) offset += decode_cell(&load.patternBytes[offset], pattern.cells[i]);
+  seek_to(load, std::int64_t{start} + offset);
 }
 
-int allocate_cells(Loader& load, Pattern& pattern, int32_t rows) {
+int allocate_cells(Loader& load, Pattern& pattern, std::int32_t rows) {
   pattern.rows = rows;
-  pattern.cells = new (std::nothrow) PatternCell[size_t(rows) * load.context->channelCount]{};
+  pattern.cells = new (std::nothrow) PatternCell[std::size_t(rows) * load.context->channelCount]{};
   return pattern.cells != nullptr;
 }
 
 struct PatternHeader {
-  int32_t rows;
-  uint16_t packedSize;
+  std::int32_t rows;
+  std::uint16_t packedSize;
 };
 
 // Both layouts start with a header length (ignored: the header is taken to be as long as its
 // layout makes it) and a packing type. The rows are then a 16-bit count, or in the older
 // layout one byte holding the count minus one.
 PatternHeader read_pattern_header(Loader& load) {
-  uint8_t header[PATTERN_HEADER_BYTES];
+  std::uint8_t header[kPatternHeaderBytes];
   if (load.olderLayout) {
-    read_zeroed(load, header, OLDER_PATTERN_HEADER_BYTES);
+    read_zeroed(load, header, kOlderPatternHeaderBytes);
     return {header[5] + 1, le16(header + 6)};
   }
-  read_zeroed(load, header, PATTERN_HEADER_BYTES);
+  read_zeroed(load, header, kPatternHeaderBytes);
   return {le16(header + 5), le16(header + 7)};
 }
 
@@ -215,8 +214,8 @@ PatternHeader read_pattern_header(Loader& load) {
 // usual 64 empty rows; more than 256 rows is refused.
 int read_pattern(Loader& load, Pattern& pattern) {
   const auto [rows, packedSize] = read_pattern_header(load);
-  if (rows > MAX_ROWS) return 0;
-  if (!allocate_cells(load, pattern, rows == 0 ? ABSENT_PATTERN_ROWS : rows)) return 0;
+  if (rows > kMaxRows) return 0;
+  if (!allocate_cells(load, pattern, rows == 0 ? kAbsentPatternRows : rows)) return 0;
   if (packedSize != 0 && rows != 0) decode_pattern(load, pattern);
   return 1;
 }
@@ -225,31 +224,31 @@ int read_patterns(Loader& load) {
   ModuleContext& context = *load.context;
   context.usedPatternCount = used_pattern_count(context);
   context.patternCount = std::max(context.usedPatternCount, load.filePatternCount);
-  context.patterns = new (std::nothrow) Pattern[size_t(context.patternCount)]{};
+  context.patterns = new (std::nothrow) Pattern[std::size_t(context.patternCount)]{};
   if (!context.patterns) return 0;
-  load.patternBytes.assign(size_t{MAX_ROWS} * MAX_CHANNELS * MAX_PACKED_CELL_BYTES, 0);
-  for (int32_t p = 0; p < load.filePatternCount; ++p) {
+  load.patternBytes.assign(std::size_t{kMaxRows} * kMaxChannels * kMaxPackedCellBytes, 0);
+  for (std::int32_t p = 0; p < load.filePatternCount; ++p) {
     if (!read_pattern(load, context.patterns[p])) return 0;
   }
-  for (int32_t p = load.filePatternCount; p < context.patternCount; ++p) {
-    if (!allocate_cells(load, context.patterns[p], ABSENT_PATTERN_ROWS)) return 0;
+  for (std::int32_t p = load.filePatternCount; p < context.patternCount; ++p) {
+    if (!allocate_cells(load, context.patterns[p], kAbsentPatternRows)) return 0;
   }
   return 1;
 }
 
-// >>section instruments
+// >>instruments
 
-void read_envelope_points(std::array<EnvelopePoint, ENVELOPE_POINTS>& points, const uint8_t* bytes) {
-  for (int i = 0; i < FILE_ENVELOPE_POINTS; ++i) {
+void read_envelope_points(std::array<EnvelopePoint, kEnvelopePoints>& points, const std::uint8_t* bytes) {
+  for (int i = 0; i < kFileEnvelopePoints; ++i) {
     points[i] = EnvelopePoint{le16(bytes + 4 * i), le16(bytes + 4 * i + 2)};
   }
 }
 
 // Point counts beyond the 12 stored points are cut, and sustain and loop points are kept
 // inside the points in use, so the envelope code never reads past them.
-void limit_envelope(uint8_t& count, uint8_t& sustain, uint8_t& loopStart, uint8_t& loopEnd, uint8_t& type) {
-  count = std::min<uint8_t>(count, FILE_ENVELOPE_POINTS);
-  const uint8_t last = count > 0 ? count - 1 : 0;
+void limit_envelope(std::uint8_t& count, std::uint8_t& sustain, std::uint8_t& loopStart, std::uint8_t& loopEnd, std::uint8_t& type) {
+  count = std::min<std::uint8_t>(count, kFileEnvelopePoints);
+  const std::uint8_t last = count > 0 ? count - 1 : 0;
   sustain = std::min(sustain, last);
   loopEnd = std::min(loopEnd, last);
   loopStart = std::min(loopStart, loopEnd);
@@ -257,13 +256,13 @@ void limit_envelope(uint8_t& count, uint8_t& sustain, uint8_t& loopStart, uint8_
 }
 
 void read_instrument_body(Loader& load, Instrument& instrument) {
-  uint8_t body[INSTRUMENT_BODY_BYTES];
-  read_zeroed(load, body, INSTRUMENT_BODY_BYTES);
-  const uint8_t* p = body + 4;  // the sample header size is ignored: headers are 40 bytes
-  std::memcpy(instrument.sampleMap.data(), p, NOTE_COUNT);
+  std::uint8_t body[kInstrumentBodyBytes];
+  read_zeroed(load, body, kInstrumentBodyBytes);
+  const std::uint8_t* p = body + 4;  // the sample header size is ignored: headers are 40 bytes
+  std::memcpy(instrument.sampleMap.data(), p, kNoteCount);
   read_envelope_points(instrument.volumeEnvelope, p + 96);
   read_envelope_points(instrument.panningEnvelope, p + 144);
-  const uint8_t* b = p + 192;
+  const std::uint8_t* b = p + 192;
   instrument.volumePointCount = b[0];
   instrument.panningPointCount = b[1];
   instrument.volumeSustainPoint = b[2];
@@ -278,7 +277,7 @@ void read_instrument_body(Loader& load, Instrument& instrument) {
   instrument.vibratoSweep = b[11];
   instrument.vibratoDepth = b[12];
   instrument.vibratoRate = b[13];
-  instrument.fadeout = static_cast<uint16_t>(le16(b + 14) << 1);
+  instrument.fadeout = static_cast<std::uint16_t>(le16(b + 14) << 1);
   limit_envelope(instrument.volumePointCount, instrument.volumeSustainPoint,
                  instrument.volumeLoopStart, instrument.volumeLoopEnd, instrument.volumeType);
   limit_envelope(instrument.panningPointCount, instrument.panningSustainPoint,
@@ -303,10 +302,10 @@ void settle_loop(Sample& sample) {
 
 int allocate_sample_data(Loader& load, Sample& sample) {
   if (sample.length == 0) return 1;
-  const size_t entries = size_t{sample.length} + SAMPLE_GUARD_FRAMES;
-  const size_t bytes = entries * sizeof(int16_t);
+  const std::size_t entries = std::size_t{sample.length} + kSampleGuardFrames;
+  const std::size_t bytes = entries * sizeof(std::int16_t);
   if (bytes > load.sampleBudget) return 0;
-  sample.data = new (std::nothrow) int16_t[entries]{};
+  sample.data = new (std::nothrow) std::int16_t[entries]{};
   if (!sample.data) return 0;
   load.sampleBudget -= bytes;
   return 1;
@@ -314,16 +313,16 @@ int allocate_sample_data(Loader& load, Sample& sample) {
 
 // fileBytes is the byte count the sample occupies in the file, kept apart from its length in
 // frames: a 16-bit sample of odd byte length still owns its last byte.
-int read_sample_header(Loader& load, Sample& sample, uint32_t& fileBytes) {
-  uint8_t header[SAMPLE_HEADER_BYTES];
-  read_zeroed(load, header, SAMPLE_HEADER_BYTES);
+int read_sample_header(Loader& load, Sample& sample, std::uint32_t& fileBytes) {
+  std::uint8_t header[kSampleHeaderBytes];
+  read_zeroed(load, header, kSampleHeaderBytes);
   fileBytes = le32(header);
   sample.length = le32(header);
   sample.loopStart = le32(header + 4);
   sample.loopLength = le32(header + 8);
   sample.volume = header[12];
-  sample.finetune = static_cast<int8_t>(header[13]);
-  const uint8_t type = header[14];
+  sample.finetune = static_cast<std::int8_t>(header[13]);
+  const std::uint8_t type = header[14];
   sample.loopKind = (type & 0x02) ? LOOP_PING_PONG : (type & 0x01) ? LOOP_FORWARD : LOOP_NONE;
   sample.bits = (type & 0x10) ? 16 : 8;
   if (sample.bits == 16) {
@@ -333,7 +332,7 @@ int read_sample_header(Loader& load, Sample& sample, uint32_t& fileBytes) {
   }
   settle_loop(sample);
   sample.panning = header[15];
-  sample.relativeNote = static_cast<int8_t>(header[16]);
+  sample.relativeNote = static_cast<std::int8_t>(header[16]);
   return allocate_sample_data(load, sample);
 }
 
@@ -341,78 +340,78 @@ int read_sample_header(Loader& load, Sample& sample, uint32_t& fileBytes) {
 // values are scaled by 256; 16-bit values are little-endian. Backwards, so that no byte is
 // overwritten before it is read.
 void widen_in_place(Sample& sample) {
-  auto* bytes = reinterpret_cast<uint8_t*>(sample.data);
-  for (uint32_t k = sample.length; k-- > 0;) {
-    const uint16_t value = sample.bits == 16 ? le16(bytes + 2 * size_t{k})
-                                             : static_cast<uint16_t>(bytes[k] << 8);
-    sample.data[k] = static_cast<int16_t>(value);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(sample.data);
+  for (std::uint32_t k = sample.length; k-- > 0;) {
+    const std::uint16_t value = sample.bits == 16 ? le16(bytes + 2 * std::size_t{k})
+                                             : static_cast<std::uint16_t>(bytes[k] << 8);
+    sample.data[k] = static_cast<std::int16_t>(value);
   }
   sample.bits = 16;
 }
 
 void delta_decode(Sample& sample) {
-  uint16_t sum = 0;
-  for (uint32_t k = 0; k < sample.length; ++k) {
-    sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(sample.data[k]));
-    sample.data[k] = static_cast<int16_t>(sum);
+  std::uint16_t sum = 0;
+  for (std::uint32_t k = 0; k < sample.length; ++k) {
+    sum = static_cast<std::uint16_t>(sum + static_cast<std::uint16_t>(sample.data[k]));
+    sample.data[k] = static_cast<std::int16_t>(sum);
   }
 }
 
 // The entry at the loop end repeats the frame the interpolation should see next.
 void write_loop_guard(Sample& sample) {
-  const uint32_t end = sample.loopStart + sample.loopLength;
+  const std::uint32_t end = sample.loopStart + sample.loopLength;
   if (sample.loopKind == LOOP_PING_PONG) sample.data[end] = sample.data[end - 1];
   if (sample.loopKind == LOOP_FORWARD) sample.data[end] = sample.data[sample.loopStart];
   if (sample.loopKind == LOOP_NONE) sample.data[end] = 0;
 }
 
-int read_sample_data(Loader& load, Sample& sample, uint32_t fileBytes, int instrument, int slot) {
-  const uint32_t used = sample.length * (sample.bits / 8);
-  if (fileBytes > uint32_t{INT32_MAX}) return 0;
+int read_sample_data(Loader& load, Sample& sample, std::uint32_t fileBytes, int instrument, int slot) {
+  const std::uint32_t used = sample.length * (sample.bits / 8);
+  if (fileBytes > std::uint32_t{INT32_MAX}) return 0;
   if (sample.length == 0) {  // a lone byte of a 16-bit sample still has to be passed over
-    reader_seek(load.reader, static_cast<int32_t>(fileBytes), SEEK_FROM_CURRENT);
+    reader_seek(load.reader, static_cast<std::int32_t>(fileBytes), kSeekFromCurrent);
     return 1;
   }
-  uint32_t framesPresent = sample.length;
-  const uint32_t width = sample.bits / 8;
+  std::uint32_t framesPresent = sample.length;
+  const std::uint32_t width = sample.bits / 8;
   if (load.context->sampleLoadHook) {
     load.context->sampleLoadHook(sample.data, used, sample.bits, instrument, slot);
-    reader_seek(load.reader, static_cast<int32_t>(fileBytes), SEEK_FROM_CURRENT);
+    reader_seek(load.reader, static_cast<std::int32_t>(fileBytes), kSeekFromCurrent);
   } else {
-    framesPresent = static_cast<uint32_t>(bytes_present(load, reader_tell(load.reader), used)) / width;
-    reader_read(sample.data, static_cast<int32_t>(used), load.reader);
-    if (fileBytes > used) reader_seek(load.reader, int32_t(fileBytes - used), SEEK_FROM_CURRENT);
+    framesPresent = static_cast<std::uint32_t>(bytes_present(load, reader_tell(load.reader), used)) / width;
+    reader_read(sample.data, static_cast<std::int32_t>(used), load.reader);
+    if (fileBytes > used) reader_seek(load.reader, std::int32_t(fileBytes - used), kSeekFromCurrent);
   }
   widen_in_place(sample);
   // A sample-load hook may have written past the frames; the guard frames must stay zero.
-  std::fill_n(sample.data + sample.length, SAMPLE_GUARD_FRAMES, int16_t{0});
+  std::fill_n(sample.data + sample.length, kSampleGuardFrames, std::int16_t{0});
   if (!load.context->sampleLoadHook) delta_decode(sample);
   // Frames cut off by the end of the stream play as silence, not as the last value held.
-  std::fill(sample.data + framesPresent, sample.data + sample.length, int16_t{0});
+  std::fill(sample.data + framesPresent, sample.data + sample.length, std::int16_t{0});
   write_loop_guard(sample);
   return 1;
 }
 
 // Headers of the kept samples, each with its data buffer allocated (zeroed) for the data pass.
 int read_sample_headers(Loader& load, Instrument& instrument, SampleDataBytes& bytes) {
-  for (int32_t j = 0; j < instrument.sampleCount; ++j) {
+  for (std::int32_t j = 0; j < instrument.sampleCount; ++j) {
     instrument.samples[j] = new (std::nothrow) Sample{};
     if (!instrument.samples[j] || !read_sample_header(load, *instrument.samples[j], bytes.kept[j])) return 0;
   }
-  for (int32_t j = instrument.sampleCount; j < MAX_SAMPLES_PER_INSTRUMENT; ++j) instrument.samples[j] = &emptySample;
+  for (std::int32_t j = instrument.sampleCount; j < kMaxSamplesPerInstrument; ++j) instrument.samples[j] = &emptySample;
   return 1;
 }
 
 // Passes over the headers of samples beyond the 16 kept and returns the data bytes they claim.
 // The count is the file's (up to 65535), so the walk stops where the stream stops giving
 // whole headers; the sum of 32-bit lengths cannot overflow 64 bits.
-uint64_t skip_sample_headers(Loader& load, int32_t count) {
-  uint64_t dataBytes = 0;
-  for (int32_t j = 0; j < count; ++j) {
-    const int32_t start = reader_tell(load.reader);
-    uint8_t header[SAMPLE_HEADER_BYTES];
-    read_zeroed(load, header, SAMPLE_HEADER_BYTES);
-    if (reader_tell(load.reader) - start < SAMPLE_HEADER_BYTES) break;
+std::uint64_t skip_sample_headers(Loader& load, std::int32_t count) {
+  std::uint64_t dataBytes = 0;
+  for (std::int32_t j = 0; j < count; ++j) {
+    const std::int32_t start = reader_tell(load.reader);
+    std::uint8_t header[kSampleHeaderBytes];
+    read_zeroed(load, header, kSampleHeaderBytes);
+    if (reader_tell(load.reader) - start < kSampleHeaderBytes) break;
     dataBytes += le32(header);
   }
   return dataBytes;
@@ -420,23 +419,23 @@ uint64_t skip_sample_headers(Loader& load, int32_t count) {
 
 // An instrument header ends at its start plus its size field, but never before the bytes
 // already read: a size field smaller than the header must not send the stream backwards.
-void seek_instrument_end(Loader& load, int32_t headerStart, uint32_t headerSize) {
-  const int64_t end = int64_t{headerStart} + headerSize;
-  seek_to(load, std::max<int64_t>(end, reader_tell(load.reader)));
+void seek_instrument_end(Loader& load, std::int32_t headerStart, std::uint32_t headerSize) {
+  const std::int64_t end = std::int64_t{headerStart} + headerSize;
+  seek_to(load, std::max<std::int64_t>(end, reader_tell(load.reader)));
 }
 
 // The instrument header and its sample headers; leaves the stream at its sample data.
 int read_instrument_headers(Loader& load, int index) {
   Instrument& instrument = load.context->instruments[index];
-  const int32_t headerStart = reader_tell(load.reader);
-  uint8_t head[INSTRUMENT_HEAD_BYTES];
-  read_zeroed(load, head, INSTRUMENT_HEAD_BYTES);
-  const uint32_t headerSize = le32(head);
-  const uint16_t fileSampleCount = le16(head + 27);
-  instrument.sampleCount = std::min<int32_t>(fileSampleCount, MAX_SAMPLES_PER_INSTRUMENT);
+  const std::int32_t headerStart = reader_tell(load.reader);
+  std::uint8_t head[kInstrumentHeadBytes];
+  read_zeroed(load, head, kInstrumentHeadBytes);
+  const std::uint32_t headerSize = le32(head);
+  const std::uint16_t fileSampleCount = le16(head + 27);
+  instrument.sampleCount = std::min<std::int32_t>(fileSampleCount, kMaxSamplesPerInstrument);
   if (fileSampleCount > 0) read_instrument_body(load, instrument);
   seek_instrument_end(load, headerStart, headerSize);
-  SampleDataBytes& bytes = load.sampleBytes[size_t(index)];
+  SampleDataBytes& bytes = load.sampleBytes[std::size_t(index)];
   if (!read_sample_headers(load, instrument, bytes)) return 0;
   bytes.skipped = skip_sample_headers(load, fileSampleCount - instrument.sampleCount);
   return 1;
@@ -445,23 +444,23 @@ int read_instrument_headers(Loader& load, int index) {
 // The data of the kept samples, then past that of the samples not kept.
 int read_instrument_data(Loader& load, int index) {
   Instrument& instrument = load.context->instruments[index];
-  const SampleDataBytes& bytes = load.sampleBytes[size_t(index)];
-  for (int32_t j = 0; j < instrument.sampleCount; ++j) {
+  const SampleDataBytes& bytes = load.sampleBytes[std::size_t(index)];
+  for (std::int32_t j = 0; j < instrument.sampleCount; ++j) {
     if (!read_sample_data(load, *instrument.samples[j], bytes.kept[j], index, j)) return 0;
   }
-  if (bytes.skipped > 0) seek_to(load, reader_tell(load.reader) + static_cast<int64_t>(bytes.skipped));
+  if (bytes.skipped > 0) seek_to(load, reader_tell(load.reader) + static_cast<std::int64_t>(bytes.skipped));
   return 1;
 }
 
 int allocate_instruments(Loader& load) {
   ModuleContext& context = *load.context;
   if (context.instrumentCount == 0) return 1;
-  context.instruments = new (std::nothrow) Instrument[size_t(context.instrumentCount)]{};
-  load.sampleBytes.assign(size_t(context.instrumentCount), SampleDataBytes{});
+  context.instruments = new (std::nothrow) Instrument[std::size_t(context.instrumentCount)]{};
+  load.sampleBytes.assign(std::size_t(context.instrumentCount), SampleDataBytes{});
   return context.instruments != nullptr;
 }
 
-// >>section layouts
+// >>layouts
 
 // Version 1.04 and later: patterns, then each instrument with its sample data.
 int read_current_layout(Loader& load) {
@@ -492,8 +491,7 @@ int xm_load(ModuleContext* context, Reader* reader) {
   Loader load{context, reader, 0, 0, 0, false, {}, {}};
   if (!read_signature(load)) return 0;
   load.streamSize = stream_size(reader);
-  load.sampleBudget = 2 * static_cast<size_t>(std::max<int64_t>(load.streamSize, 0)) + XM_SAMPLE_ALLOWANCE_BYTES;
-  context->tickFunction = player_tick;
+  load.sampleBudget = 2 * static_cast<std::size_t>(std::max<std::int64_t>(load.streamSize, 0)) + kXmSampleAllowanceBytes;
   context->initialGlobalVolume = 64;
   if (!read_module_header(load)) return 0;
   return load.olderLayout ? read_older_layout(load) : read_current_layout(load);

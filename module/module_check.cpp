@@ -1,6 +1,6 @@
-// player/module_check.cpp: the invariant check behind module_invariant_failure.
+// The invariant check behind module_invariant_failure.
 // Reads the context only; runs on the thread that loaded it.
-#include "player/module_check.h"
+#include "module/module_check.h"
 
 namespace {
 
@@ -10,9 +10,9 @@ const char* check_sample(const Sample* sample) {
   if (sample->length == 0) return sample->data ? "empty sample with data" : nullptr;
   if (!sample->data) return "sample without data";
   if (sample->loopLength == 0) return "empty loop";
-  if (uint64_t{sample->loopStart} + sample->loopLength > sample->length) return "loop past sample end";
+  if (std::uint64_t{sample->loopStart} + sample->loopLength > sample->length) return "loop past sample end";
   if (sample->bits != 16) return "sample not widened to 16 bits";
-  const uint32_t end = sample->loopStart + sample->loopLength;
+  const std::uint32_t end = sample->loopStart + sample->loopLength;
   switch (sample->loopKind) {
     case LOOP_NONE:
       if (sample->loopStart != 0 || end != sample->length) return "unlooped sample with a loop";
@@ -26,16 +26,16 @@ const char* check_sample(const Sample* sample) {
   }
 }
 
-const char* check_envelope(uint8_t count, uint8_t sustain, uint8_t loopStart, uint8_t loopEnd, uint8_t type) {
-  if (count > FILE_ENVELOPE_POINTS) return "too many envelope points";
+const char* check_envelope(std::uint8_t count, std::uint8_t sustain, std::uint8_t loopStart, std::uint8_t loopEnd, std::uint8_t type) {
+  if (count > kFileEnvelopePoints) return "too many envelope points";
   if (count < 2 && type != 0) return "envelope on with fewer than 2 points";
   if (count > 0 && (sustain >= count || loopStart >= count || loopEnd >= count)) return "envelope index outside points";
   return loopStart <= loopEnd ? nullptr : "envelope loop reversed";
 }
 
 const char* check_instrument(const Instrument& instrument) {
-  if (instrument.sampleCount < 0 || instrument.sampleCount > MAX_SAMPLES_PER_INSTRUMENT) return "sample count";
-  for (int j = 0; j < MAX_SAMPLES_PER_INSTRUMENT; ++j) {
+  if (instrument.sampleCount < 0 || instrument.sampleCount > kMaxSamplesPerInstrument) return "sample count";
+  for (int j = 0; j < kMaxSamplesPerInstrument; ++j) {
     const Sample* sample = instrument.samples[j];
     if (j >= instrument.sampleCount && sample != &emptySample) return "unused slot not emptySample";
     if (const char* failure = check_sample(sample)) return failure;
@@ -51,17 +51,17 @@ const char* check_instrument(const Instrument& instrument) {
 
 const char* check_pattern(const Pattern& pattern, int channelCount) {
   if (pattern.rows < 1 || pattern.rows > 256 || !pattern.cells) return "pattern rows or cells";
-  for (int32_t i = 0; i < pattern.rows * channelCount; ++i) {
+  for (std::int32_t i = 0; i < pattern.rows * channelCount; ++i) {
     const PatternCell& cell = pattern.cells[i];
-    if (cell.note > NOTE_COUNT && cell.note != NOTE_KEY_OFF) return "note out of range";
+    if (cell.note > kNoteCount && cell.note != kNoteKeyOff) return "note out of range";
     if (cell.instrument > 128) return "instrument out of range";
   }
   return nullptr;
 }
 
 const char* check_header(const ModuleContext& context) {
-  if (context.channelCount < 1 || context.channelCount > MAX_CHANNELS) return "channel count";
-  if (context.songLength < 1 || context.songLength > MAX_ORDERS) return "song length";
+  if (context.channelCount < 1 || context.channelCount > kMaxChannels) return "channel count";
+  if (context.songLength < 1 || context.songLength > kMaxOrders) return "song length";
   if (context.restartPosition < 0 || context.restartPosition >= context.songLength) return "restart position";
   if (context.defaultSpeed < 1 || context.defaultBpm < 1) return "speed or BPM";
   if (context.patternCount < context.usedPatternCount || !context.patterns) return "pattern table";
@@ -78,10 +78,10 @@ const char* check_header(const ModuleContext& context) {
 const char* module_invariant_failure(const ModuleContext* context) {
   if (!context) return "no context";
   if (const char* failure = check_header(*context)) return failure;
-  for (int32_t p = 0; p < context->patternCount; ++p) {
+  for (std::int32_t p = 0; p < context->patternCount; ++p) {
     if (const char* failure = check_pattern(context->patterns[p], context->channelCount)) return failure;
   }
-  for (int32_t i = 0; i < context->instrumentCount; ++i) {
+  for (std::int32_t i = 0; i < context->instrumentCount; ++i) {
     if (const char* failure = check_instrument(context->instruments[i])) return failure;
   }
   return nullptr;

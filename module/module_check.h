@@ -1,8 +1,8 @@
-// player/module_check.h: checks a loaded context against the invariants of player/module.h.
+// Checks a loaded context against the invariants of module/module.h.
 // Used by the tests, the fuzz target and the module tool after every load; main thread.
 #pragma once
 
-#include "player/module.h"
+#include "module/module.h"
 
 // Null when every invariant holds, else a short description of the first one broken.
 const char* module_invariant_failure(const ModuleContext* context);

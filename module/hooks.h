@@ -1,4 +1,4 @@
-// player/hooks.h: the player's hook table and the stream reader over it.
+// The player's hook table and the stream reader over it.
 //
 // The player never opens files or touches the host's memory itself: the host registers five
 // stream hooks and three notifications once at start-up, and every module byte the loader
@@ -14,20 +14,20 @@ using OpenHook = void* (*)(void* descriptor);       // null: cannot be read
 using CloseHook = void (*)(void* handle);           // once per successful open
 // Reads copy up to count bytes and advance by the number copied; seeks return the handle.
 // The player uses neither result: it learns the stream's size by seeking to the end.
-using ReadHook = void (*)(void* buffer, int32_t count, void* handle);
-using SeekHook = void* (*)(void* handle, int32_t offset, int32_t origin);
-using TellHook = int32_t (*)(void* handle);
+using ReadHook = void (*)(void* buffer, std::int32_t count, void* handle);
+using SeekHook = void* (*)(void* handle, std::int32_t offset, std::int32_t origin);
+using TellHook = std::int32_t (*)(void* handle);
 // Notifications. postMix gets the 16-bit block just mixed (interleaved stereo, count values)
 // on the output thread; fadedOut and songEnd have no arguments.
-using PostMixHook = void (*)(int16_t* samples, int32_t count);
+using PostMixHook = void (*)(std::int16_t* samples, std::int32_t count);
 using FadedOutHook = void (*)();
 using SongEndHook = void (*)();
 
-// Stream origins for reader_seek and SeekHook. Hosts are expected to accept SEEK_FROM_END;
+// Stream origins for reader_seek and SeekHook. Hosts are expected to accept kSeekFromEnd;
 // the loader uses it once to learn the stream's size.
-inline constexpr int32_t SEEK_FROM_START = 0;
-inline constexpr int32_t SEEK_FROM_CURRENT = 1;
-inline constexpr int32_t SEEK_FROM_END = 2;
+inline constexpr std::int32_t kSeekFromStart = 0;
+inline constexpr std::int32_t kSeekFromCurrent = 1;
+inline constexpr std::int32_t kSeekFromEnd = 2;
 
 // Called by the host once at start-up, before any context is created. With all five stream
 // hooks non-null it stores all eight (the last three may be null); with any of the five null
@@ -42,7 +42,7 @@ int player_stream_hooks_ready();
 // Calls into the notifications; each does nothing when its hook is null.
 // notify_post_mix: the mixer, once per block. notify_faded_out: the output thread.
 // notify_song_end: player_song_progress.
-void notify_post_mix(int16_t* samples, int32_t count);
+void notify_post_mix(std::int16_t* samples, std::int32_t count);
 void notify_faded_out();
 void notify_song_end();
 int player_has_faded_out_hook();
@@ -63,6 +63,6 @@ void reader_close(Reader* reader);
 
 // Used by the loader. They pass straight to the hooks; with a null reader (or no hooks) they
 // do nothing (and reader_tell returns 0).
-void reader_read(void* buffer, int32_t count, Reader* reader);
-void reader_seek(Reader* reader, int32_t offset, int32_t origin);
-int32_t reader_tell(Reader* reader);
+void reader_read(void* buffer, std::int32_t count, Reader* reader);
+void reader_seek(Reader* reader, std::int32_t offset, std::int32_t origin);
+std::int32_t reader_tell(Reader* reader);

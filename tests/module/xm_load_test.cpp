@@ -5,8 +5,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "player/byte_stream.h"
-#include "player/module_check.h"
+#include "module/byte_stream.h"
+#include "module/module_check.h"
 #include "player/player.h"
 #include "support/xm_writer.h"
 
@@ -75,10 +75,10 @@ TEST(XmLoad, HeaderFieldsLandInTheContext) {
 }
 
 TEST(XmLoad, RejectsAnythingButTheExactSignature) {
-  std::vector<uint8_t> bytes = xm_bytes(XmModule{});
+  std::vector<std::uint8_t> bytes = xm_bytes(XmModule{});
   bytes[0] = 'e';  // case matters
   EXPECT_EQ(load_xm_bytes(bytes), nullptr);
-  EXPECT_EQ(load_xm_bytes(std::vector<uint8_t>(10, 0)), nullptr);
+  EXPECT_EQ(load_xm_bytes(std::vector<std::uint8_t>(10, 0)), nullptr);
 }
 
 TEST(XmLoad, CellsDecodeFromPackedAndPlainData) {
@@ -96,11 +96,11 @@ TEST(XmLoad, CellsDecodeFromPackedAndPlainData) {
   ASSERT_TRUE(context);
   const PatternCell& first = cell(*context, 0, 0, 0);
   EXPECT_EQ((std::array{first.note, first.instrument, first.volume, first.effect, first.param}),
-            (std::array<uint8_t, 5>{12, 1, 0x40, 0x0F, 0x06}));
-  EXPECT_EQ(cell(*context, 0, 0, 1).note, NOTE_KEY_OFF);
+            (std::array<std::uint8_t, 5>{12, 1, 0x40, 0x0F, 0x06}));
+  EXPECT_EQ(cell(*context, 0, 0, 1).note, kNoteKeyOff);
   EXPECT_EQ(cell(*context, 0, 1, 1).effect, 0x0C);
   EXPECT_EQ(cell(*context, 0, 1, 1).param, 0x20);
-  EXPECT_EQ(cell(*context, 1, 0, 0).note, NOTE_KEY_OFF);
+  EXPECT_EQ(cell(*context, 1, 0, 0).note, kNoteKeyOff);
   EXPECT_EQ(cell(*context, 1, 0, 0).instrument, 0);
   EXPECT_EQ(cell(*context, 1, 0, 0).param, 2);
   EXPECT_EQ(cell(*context, 1, 0, 1).note, 96);
@@ -112,7 +112,7 @@ TEST(XmLoad, PackedFlagBytesReadOnlyTheirFields) {
   module.channels = 3;
   XmPattern& pattern = module.add_pattern(1);
   // 0x80: empty cell; 0x83: note and instrument; 0x80|0x01 with note 200: no such note.
-  pattern.rawData = std::vector<uint8_t>{0x80, 0x83, 24, 5, 0x81, 200};
+  pattern.rawData = std::vector<std::uint8_t>{0x80, 0x83, 24, 5, 0x81, 200};
   Loaded context = load_checked(module);
   ASSERT_TRUE(context);
   const PatternCell& empty = cell(*context, 0, 0, 0);
@@ -143,7 +143,7 @@ TEST(XmLoad, ZeroPackedSizeReadsNothingForThatPattern) {
   XmPattern& empty = module.add_pattern(40);
   empty.set(0, 0, module.channels, {50, 1, 0, 0, 0});  // written, but declared as 0 bytes
   empty.packedSize = 0;
-  empty.rawData = std::vector<uint8_t>{};  // and really absent from the file
+  empty.rawData = std::vector<std::uint8_t>{};  // and really absent from the file
   module.add_pattern(2);
   module.set(1, 1, 2, {30, 0, 0, 0, 0});
   Loaded context = load_checked(module);
@@ -163,7 +163,7 @@ TEST(XmLoad, InstrumentWithoutSamplesIsEmpty) {
   const Instrument& empty = context->instruments[0];
   EXPECT_EQ(empty.sampleCount, 0);
   for (const Sample* slot : empty.samples) EXPECT_EQ(slot, &emptySample);
-  for (uint8_t entry : empty.sampleMap) EXPECT_EQ(entry, 0);
+  for (std::uint8_t entry : empty.sampleMap) EXPECT_EQ(entry, 0);
   EXPECT_EQ(empty.volumeType | empty.panningType, 0);
   EXPECT_EQ(context->instruments[1].samples[0]->length, 3u);  // found after the short header
 }
@@ -195,7 +195,7 @@ TEST(XmLoad, InstrumentFieldsAndEnvelopes) {
   EXPECT_EQ(loaded.volumeLoopEnd, 2);
   EXPECT_EQ(loaded.panningType, 0);
   EXPECT_EQ((std::array{loaded.vibratoType, loaded.vibratoSweep, loaded.vibratoDepth, loaded.vibratoRate}),
-            (std::array<uint8_t, 4>{1, 2, 3, 4}));
+            (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
   EXPECT_EQ(loaded.fadeout, 0x0200);
 }
 
@@ -222,13 +222,13 @@ TEST(XmLoad, EnvelopeCountsAndIndexesAreKeptInsideThePoints) {
 struct LoopCase {
   const char* name;
   XmSample sample;
-  uint32_t length, loopStart, loopLength;
-  uint8_t loopKind;
+  std::uint32_t length, loopStart, loopLength;
+  std::uint8_t loopKind;
 };
 
 TEST(XmLoad, SampleLoopsAreSettledAndGuarded) {
-  std::vector<int16_t> ramp(500);
-  std::iota(ramp.begin(), ramp.end(), int16_t{1});
+  std::vector<std::int16_t> ramp(500);
+  std::iota(ramp.begin(), ramp.end(), std::int16_t{1});
   const std::vector<LoopCase> cases = {
       // 1000 bytes with a 200-byte loop from byte 100.
       {"16-bit bytes to frames", XmSample::of(ramp, true).loop(1, 50, 100), 500, 50, 100, LOOP_FORWARD},
@@ -249,11 +249,11 @@ TEST(XmLoad, SampleLoopsAreSettledAndGuarded) {
     EXPECT_EQ(s.loopLength, c.loopLength);
     EXPECT_EQ(s.loopKind, c.loopKind);
     EXPECT_EQ(s.bits, 16);
-    const uint32_t end = s.loopStart + s.loopLength;
-    const int16_t guard = c.loopKind == LOOP_FORWARD ? s.data[s.loopStart]
-                          : c.loopKind == LOOP_PING_PONG ? s.data[end - 1] : int16_t{0};
+    const std::uint32_t end = s.loopStart + s.loopLength;
+    const std::int16_t guard = c.loopKind == LOOP_FORWARD ? s.data[s.loopStart]
+                          : c.loopKind == LOOP_PING_PONG ? s.data[end - 1] : std::int16_t{0};
     EXPECT_EQ(s.data[end], guard);
-    for (uint32_t k = s.length + 1; k < s.length + SAMPLE_GUARD_FRAMES; ++k) EXPECT_EQ(s.data[k], 0);
+    for (std::uint32_t k = s.length + 1; k < s.length + kSampleGuardFrames; ++k) EXPECT_EQ(s.data[k], 0);
   }
 }
 
@@ -274,10 +274,10 @@ TEST(XmLoad, SampleDataIsDeltaDecodedAndWidened) {
   Loaded context = load_checked(module);
   ASSERT_TRUE(context);
   Sample* const* samples = context->instruments[0].samples.data();
-  EXPECT_EQ(std::vector<int16_t>(samples[0]->data, samples[0]->data + 6),
-            (std::vector<int16_t>{0, 256, -256, 127 * 256, -128 * 256, 5 * 256}));
-  EXPECT_EQ(std::vector<int16_t>(samples[1]->data, samples[1]->data + 4),
-            (std::vector<int16_t>{-32768, 32767, 0, 1000}));
+  EXPECT_EQ(std::vector<std::int16_t>(samples[0]->data, samples[0]->data + 6),
+            (std::vector<std::int16_t>{0, 256, -256, 127 * 256, -128 * 256, 5 * 256}));
+  EXPECT_EQ(std::vector<std::int16_t>(samples[1]->data, samples[1]->data + 4),
+            (std::vector<std::int16_t>{-32768, 32767, 0, 1000}));
   EXPECT_EQ(samples[2]->length, 0u);
   EXPECT_EQ(samples[2]->data, nullptr);
   EXPECT_EQ(samples[3]->data[0], 3 * 256);
@@ -293,11 +293,11 @@ TEST(XmLoad, OddByteLengthOf16BitSampleDoesNotShiftTheNextOne) {
   XmInstrument instrument;
   XmSample odd = XmSample::of({100, 200}, true);
   odd.lengthBytes = 5;
-  odd.rawData = std::vector<uint8_t>{100, 0, 100, 0, 0xEE};  // deltas 100, 100 and a stray byte
+  odd.rawData = std::vector<std::uint8_t>{100, 0, 100, 0, 0xEE};  // deltas 100, 100 and a stray byte
   instrument.samples.push_back(odd);
   XmSample lone = XmSample::of({}, true);  // no whole frame, one byte in the file
   lone.lengthBytes = 1;
-  lone.rawData = std::vector<uint8_t>{0xEE};
+  lone.rawData = std::vector<std::uint8_t>{0xEE};
   instrument.samples.push_back(lone);
   instrument.samples.push_back(XmSample::of({7, 8}, true));
   XmModule module;
@@ -314,17 +314,17 @@ TEST(XmLoad, OddByteLengthOf16BitSampleDoesNotShiftTheNextOne) {
 }
 
 int hook_calls = 0;
-uint32_t hook_bytes = 0;
+std::uint32_t hook_bytes = 0;
 int hook_bits = 0, hook_instrument = -1, hook_sample = -1;
 
-void absolute_data_hook(void* buffer, uint32_t byteCount, int bits, int instrument, int sample) {
+void absolute_data_hook(void* buffer, std::uint32_t byteCount, int bits, int instrument, int sample) {
   ++hook_calls;
   hook_bytes = byteCount;
   hook_bits = bits;
   hook_instrument = instrument;
   hook_sample = sample;
   std::memset(buffer, 10, byteCount);                   // absolute values, not deltas
-  std::memset(static_cast<uint8_t*>(buffer) + byteCount, 0x55, 16);  // scribbles past the end
+  std::memset(static_cast<std::uint8_t*>(buffer) + byteCount, 0x55, 16);  // scribbles past the end
 }
 
 TEST(XmLoad, SampleLoadHookSuppliesAbsoluteData) {
@@ -355,15 +355,15 @@ TEST(XmLoad, SampleLoadHookSuppliesAbsoluteData) {
 TEST(XmLoad, InstrumentWithMoreThan16SamplesKeepsTheFirst16) {
   XmInstrument kit;
   for (int j = 0; j < 23; ++j) {
-    XmSample sample = XmSample::of({int16_t(j + 1), int16_t(j + 2)}, j % 3 == 2);
+    XmSample sample = XmSample::of({std::int16_t(j + 1), std::int16_t(j + 2)}, j % 3 == 2);
     if (j == 20) {  // a 16-bit sample of odd byte length, in the part passed over
       sample.lengthBytes = 3;
-      sample.rawData = std::vector<uint8_t>{1, 0, 0xEE};
+      sample.rawData = std::vector<std::uint8_t>{1, 0, 0xEE};
     }
     kit.samples.push_back(sample);
-    kit.sampleMap[size_t(j)] = static_cast<uint8_t>(j);
+    kit.sampleMap[std::size_t(j)] = static_cast<std::uint8_t>(j);
   }
-  for (uint16_t version : {uint16_t{0x0104}, uint16_t{0x0102}}) {
+  for (std::uint16_t version : {std::uint16_t{0x0104}, std::uint16_t{0x0102}}) {
     SCOPED_TRACE(version);
     XmModule module;
     module.version = version;
@@ -378,13 +378,13 @@ TEST(XmLoad, InstrumentWithMoreThan16SamplesKeepsTheFirst16) {
     EXPECT_EQ(loaded.sampleMap[22], 22);
     const Sample& next = *context->instruments[1].samples[0];
     ASSERT_EQ(next.length, 3u);
-    EXPECT_EQ(std::vector<int16_t>(next.data, next.data + 3), (std::vector<int16_t>{5 * 256, 6 * 256, 7 * 256}));
+    EXPECT_EQ(std::vector<std::int16_t>(next.data, next.data + 3), (std::vector<std::int16_t>{5 * 256, 6 * 256, 7 * 256}));
   }
 }
 
 int stream_reads = 0;
 
-void counting_read(void* buffer, int32_t count, void* handle) {
+void counting_read(void* buffer, std::int32_t count, void* handle) {
   ++stream_reads;
   byte_stream_read(buffer, count, handle);
 }
@@ -395,7 +395,7 @@ TEST(XmLoad, SamplesNotKeptAreWalkedOnlyAsFarAsTheFileGoes) {
   XmModule module = module_with_sample(XmSample::of({1, 2}));
   module.instruments[0].samples.resize(20, XmSample::of({9}));
   module.instruments[0].sampleCount = 0xFFFF;
-  const std::vector<uint8_t> bytes = xm_bytes(module);
+  const std::vector<std::uint8_t> bytes = xm_bytes(module);
   player_set_hooks(byte_stream_open, byte_stream_close, counting_read, byte_stream_seek, byte_stream_tell,
                    nullptr, nullptr, nullptr);
   ByteStream stream{bytes};
@@ -488,10 +488,10 @@ TEST(XmLoad, OlderLayoutReadsInstrumentsBeforePatternsAndDataLast) {
   EXPECT_EQ(context->patterns[2].rows, 64);
   EXPECT_EQ(cell(*context, 0, 255, 3).note, 49);
   EXPECT_EQ(cell(*context, 0, 255, 3).param, 3);
-  EXPECT_EQ(cell(*context, 1, 0, 0).note, NOTE_KEY_OFF);
+  EXPECT_EQ(cell(*context, 1, 0, 0).note, kNoteKeyOff);
   EXPECT_EQ(cell(*context, 2, 63, 1).note, 12);
   const Sample& eight = *context->instruments[0].samples[0];
-  EXPECT_EQ(std::vector<int16_t>(eight.data, eight.data + 4), (std::vector<int16_t>{10 * 256, -20 * 256, 30 * 256, -20 * 256}));
+  EXPECT_EQ(std::vector<std::int16_t>(eight.data, eight.data + 4), (std::vector<std::int16_t>{10 * 256, -20 * 256, 30 * 256, -20 * 256}));
   EXPECT_EQ(context->instruments[1].sampleCount, 0);
   const Sample& sixteen = *context->instruments[2].samples[0];
   EXPECT_EQ(sixteen.data[0], -300);
@@ -499,8 +499,8 @@ TEST(XmLoad, OlderLayoutReadsInstrumentsBeforePatternsAndDataLast) {
 }
 
 TEST(XmLoad, TruncatedModuleLoadsWithSilenceForWhatIsMissing) {
-  XmModule module = module_with_sample(XmSample::of(std::vector<int16_t>(100, 20)));
-  std::vector<uint8_t> bytes = xm_bytes(module);
+  XmModule module = module_with_sample(XmSample::of(std::vector<std::int16_t>(100, 20)));
+  std::vector<std::uint8_t> bytes = xm_bytes(module);
   bytes.resize(bytes.size() - 60);  // cut off the last 60 deltas (all 0: the value holds at 20)
   Loaded context(load_xm_bytes(bytes));
   ASSERT_TRUE(context);
@@ -517,7 +517,7 @@ TEST(XmLoad, PatternDataRunningPastTheFileReadsAsEmptyCells) {
   module.channels = 32;
   module.add_pattern(256);
   module.set(0, 0, 0, {1, 1, 0, 0, 0});
-  std::vector<uint8_t> bytes = xm_bytes(module);
+  std::vector<std::uint8_t> bytes = xm_bytes(module);
   bytes.resize(60 + 276 + 9 + 3);
   Loaded context(load_xm_bytes(bytes));
   ASSERT_TRUE(context);

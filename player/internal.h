@@ -1,7 +1,7 @@
-// player/player_internal.h: state shared between the player's own files, not for the host.
+// State shared between the player's own files, not for the host.
 #pragma once
 
-#include "player/module.h"
+#include "module/module.h"
 
 // The current context; stored with release so that the output thread's fade step, which
 // loads it with acquire, sees a fully reset context. Host thread only.

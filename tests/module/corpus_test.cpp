@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "player/module_check.h"
+#include "module/module_check.h"
 #include "player/player.h"
 #include "support/corpus.h"
 #include "support/xm_writer.h"
@@ -16,7 +16,7 @@
 namespace {
 
 // Loads bytes; a module that loads must satisfy every invariant. Returns whether it loaded.
-bool load_and_check(std::span<const uint8_t> bytes, const std::string& what) {
+bool load_and_check(std::span<const std::uint8_t> bytes, const std::string& what) {
   ModuleContext* context = load_xm_bytes(bytes);
   if (!context) return false;
   const char* failure = module_invariant_failure(context);
@@ -27,7 +27,7 @@ bool load_and_check(std::span<const uint8_t> bytes, const std::string& what) {
 
 std::vector<std::filesystem::path> corpus_modules() { return corpus_files("xm", ".xm"); }
 
-std::vector<uint8_t> corpus_module(const char* relative) {
+std::vector<std::uint8_t> corpus_module(const char* relative) {
   return read_file_bytes(std::filesystem::path(QUORRBAL_CORPUS_DIR) / "xm" / relative);
 }
 
@@ -39,7 +39,7 @@ TEST(XmCorpus, EveryModuleLoads) {
   const auto files = corpus_modules();
   if (files.empty()) GTEST_SKIP() << "no XM corpus";
   for (const auto& file : files) {
-    const std::vector<uint8_t> bytes = read_file_bytes(file);
+    const std::vector<std::uint8_t> bytes = read_file_bytes(file);
     const bool loaded = load_and_check(bytes, file.string());
     if (file.parent_path().filename() == "malformed") continue;
     EXPECT_EQ(loaded, !expected_refusals.contains(file.filename().string())) << file;
@@ -53,8 +53,8 @@ struct ContextDeleter {
 // Two real songs in the loader's rarer paths, checked against values read from their bytes by
 // hand: an instrument of 23 samples, and the older layout of version 1.02.
 TEST(XmCorpus, RealModulesInTheRarerLayoutsLoadWithTheirData) {
-  const std::vector<uint8_t> grass = corpus_module("songs/libxmp__grass_near_the_house.xm");
-  const std::vector<uint8_t> dontyou = corpus_module("quirks/libxmp__dontyou.xm");
+  const std::vector<std::uint8_t> grass = corpus_module("songs/libxmp__grass_near_the_house.xm");
+  const std::vector<std::uint8_t> dontyou = corpus_module("quirks/libxmp__dontyou.xm");
   if (grass.empty() || dontyou.empty()) GTEST_SKIP() << "no XM corpus";
 
   std::unique_ptr<ModuleContext, ContextDeleter> context(load_xm_bytes(grass));
@@ -71,7 +71,7 @@ TEST(XmCorpus, RealModulesInTheRarerLayoutsLoadWithTheirData) {
   EXPECT_EQ(context->patterns[20].rows, 64);
   const PatternCell& first = context->patterns[0].cells[0];
   EXPECT_EQ((std::array{first.note, first.instrument, first.effect, first.param}),
-            (std::array<uint8_t, 4>{65, 4, 0x0C, 0x0A}));  // E-5, instrument 4, volume 10
+            (std::array<std::uint8_t, 4>{65, 4, 0x0C, 0x0A}));  // E-5, instrument 4, volume 10
   const Sample& remix = *context->instruments[0].samples[0];  // data after all the patterns
   ASSERT_EQ(remix.length, 7330u);
   EXPECT_EQ(remix.data[2], -768);
@@ -83,13 +83,13 @@ TEST(XmCorpus, RealModulesInTheRarerLayoutsLoadWithTheirData) {
 }
 
 TEST(XmCorpus, EveryPrefixOfAModuleLoadsOrFailsCleanly) {
-  const std::vector<uint8_t> bytes = corpus_module("quirks/libxmp__JUHO_-_Ihana_paiva.xm");
+  const std::vector<std::uint8_t> bytes = corpus_module("quirks/libxmp__JUHO_-_Ihana_paiva.xm");
   if (bytes.empty()) GTEST_SKIP() << "no XM corpus";
   // Once the channel count (offset 68) is in, the rest reads as zeros: empty cells, silence.
-  constexpr size_t CHANNEL_COUNT_END = 69;
-  for (size_t length = 0; length <= bytes.size(); ++length) {
+  constexpr std::size_t kChannelCountEnd = 69;
+  for (std::size_t length = 0; length <= bytes.size(); ++length) {
     const bool loaded = load_and_check(std::span(bytes).first(length), "prefix " + std::to_string(length));
-    EXPECT_EQ(loaded, length >= CHANNEL_COUNT_END) << "prefix " << length;
+    EXPECT_EQ(loaded, length >= kChannelCountEnd) << "prefix " << length;
   }
 }
 
@@ -98,15 +98,15 @@ TEST(XmCorpus, RandomByteFlipsLoadOrFailCleanly) {
                            "tests/openmpt/pathead.xm", "quirks/libxmp__dontyou.xm"};
   std::mt19937 random(20261212);
   for (const char* name : modules) {
-    const std::vector<uint8_t> original = corpus_module(name);
+    const std::vector<std::uint8_t> original = corpus_module(name);
     if (original.empty()) GTEST_SKIP() << "no XM corpus";
     for (int round = 0; round < 300; ++round) {
-      std::vector<uint8_t> bytes = original;
+      std::vector<std::uint8_t> bytes = original;
       const int flips = 1 + static_cast<int>(random() % 8);
       for (int f = 0; f < flips; ++f) {
         // Mostly the headers, where one byte changes the most.
-        const size_t span = random() % 4 ? std::min<size_t>(bytes.size(), 400) : bytes.size();
-        bytes[random() % span] = static_cast<uint8_t>(random());
+        const std::size_t span = random() % 4 ? std::min<std::size_t>(bytes.size(), 400) : bytes.size();
+        bytes[random() % span] = static_cast<std::uint8_t>(random());
       }
       load_and_check(bytes, std::string(name) + " round " + std::to_string(round));
     }

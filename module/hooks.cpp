@@ -1,6 +1,6 @@
-// player/hooks.cpp: the hook table, its registration and the stream reader.
+// The hook table, its registration and the stream reader.
 // Main thread registers and reads streams; the output thread only calls the notifications.
-#include "player/hooks.h"
+#include "module/hooks.h"
 
 #include <atomic>
 #include <new>
@@ -41,7 +41,7 @@ void player_set_hooks(OpenHook open, CloseHook close, ReadHook read, SeekHook se
 
 int player_stream_hooks_ready() { return hooks.open != nullptr ? 1 : 0; }
 
-void notify_post_mix(int16_t* samples, int32_t count) {
+void notify_post_mix(std::int16_t* samples, std::int32_t count) {
   if (PostMixHook hook = hooks.postMix.load(std::memory_order_relaxed)) hook(samples, count);
 }
 
@@ -78,16 +78,16 @@ void reader_close(Reader* reader) {
   delete reader;
 }
 
-void reader_read(void* buffer, int32_t count, Reader* reader) {
+void reader_read(void* buffer, std::int32_t count, Reader* reader) {
   if (!reader || !hooks.read || !buffer || count <= 0) return;
   hooks.read(buffer, count, reader->handle);
 }
 
-void reader_seek(Reader* reader, int32_t offset, int32_t origin) {
+void reader_seek(Reader* reader, std::int32_t offset, std::int32_t origin) {
   if (reader && hooks.seek) hooks.seek(reader->handle, offset, origin);
 }
 
-int32_t reader_tell(Reader* reader) {
+std::int32_t reader_tell(Reader* reader) {
   if (!reader || !hooks.tell) return 0;
   return hooks.tell(reader->handle);
 }

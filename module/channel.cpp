@@ -1,0 +1,6 @@
+// Storage of the channel table and the empty instrument.
+#include "module/channel.h"
+
+const Instrument emptyInstrument{};
+
+std::array<Channel, kMaxChannels> channels{};
