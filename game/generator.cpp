@@ -121,14 +121,14 @@ void place_givens() {
   const auto state = board_cell_state();
   for (auto& s : state) s = kCellEmpty;
   GivenClasses classes;
-  for (int boxColumn = 0; boxColumn < 3; ++boxColumn) {
-    for (int boxRow = 0; boxRow < 3; ++boxRow) {
+  for (int box_column = 0; box_column < 3; ++box_column) {
+    for (int box_row = 0; box_row < 3; ++box_row) {
       for (int left = draw_given_count(classes); left > 0; --left) {
         int cell = 0;
         do {
           const int c = draw_below(3);
           const int r = draw_below(3);
-          cell = (boxRow * 3 + r) * 9 + boxColumn * 3 + c;
+          cell = (box_row * 3 + r) * 9 + box_column * 3 + c;
         } while (state[cell] == kCellGiven);
         state[cell] = kCellGiven;
       }

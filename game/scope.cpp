@@ -23,13 +23,13 @@ struct ScopeState {
 };
 ScopeState g_scope;
 
-void compute_step(std::size_t valueCount, int rows) {
+void compute_step(std::size_t value_count, int rows) {
   // The block length joins the width as a trigger: a step kept from a longer block would
   // read past the end of a shorter one.
-  const std::int64_t step = (static_cast<std::int64_t>(valueCount) << 15) / rows;
+  const std::int64_t step = (static_cast<std::int64_t>(value_count) << 15) / rows;
   g_scope.step = static_cast<std::int32_t>(std::min<std::int64_t>(step, INT32_MAX));
   g_scope.width = framebuffer_width;
-  g_scope.valueCount = valueCount;
+  g_scope.valueCount = value_count;
 }
 
 void draw_bar(std::uint32_t* row, int length) {

@@ -26,11 +26,11 @@ const char* check_sample(const Sample* sample) {
   }
 }
 
-const char* check_envelope(std::uint8_t count, std::uint8_t sustain, std::uint8_t loopStart, std::uint8_t loopEnd, std::uint8_t type) {
+const char* check_envelope(std::uint8_t count, std::uint8_t sustain, std::uint8_t loop_start, std::uint8_t loop_end, std::uint8_t type) {
   if (count > kFileEnvelopePoints) return "too many envelope points";
   if (count < 2 && type != 0) return "envelope on with fewer than 2 points";
-  if (count > 0 && (sustain >= count || loopStart >= count || loopEnd >= count)) return "envelope index outside points";
-  return loopStart <= loopEnd ? nullptr : "envelope loop reversed";
+  if (count > 0 && (sustain >= count || loop_start >= count || loop_end >= count)) return "envelope index outside points";
+  return loop_start <= loop_end ? nullptr : "envelope loop reversed";
 }
 
 const char* check_instrument(const Instrument& instrument) {
@@ -49,9 +49,9 @@ const char* check_instrument(const Instrument& instrument) {
                         instrument.panningLoopStart, instrument.panningLoopEnd, instrument.panningType);
 }
 
-const char* check_pattern(const Pattern& pattern, int channelCount) {
+const char* check_pattern(const Pattern& pattern, int channel_count) {
   if (pattern.rows < 1 || pattern.rows > 256 || !pattern.cells) return "pattern rows or cells";
-  for (std::int32_t i = 0; i < pattern.rows * channelCount; ++i) {
+  for (std::int32_t i = 0; i < pattern.rows * channel_count; ++i) {
     const PatternCell& cell = pattern.cells[i];
     if (cell.note > kNoteCount && cell.note != kNoteKeyOff) return "note out of range";
     if (cell.instrument > 128) return "instrument out of range";

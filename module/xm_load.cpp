@@ -121,27 +121,27 @@ int read_module_header(Loader& load) {
   reader_seek(load.reader, kVersionOffset, kSeekFromStart);
   read_zeroed(load, header, sizeof header);
   load.olderLayout = le16(header) < kFirstCurrentVersion;
-  const std::uint32_t headerSize = le32(header + 2);
+  const std::uint32_t header_size = le32(header + 2);
   const std::uint8_t* field = header + 6;
-  const std::uint16_t songLength = le16(field);
+  const std::uint16_t song_length = le16(field);
   const std::uint16_t restart = le16(field + 2);
-  const std::uint16_t channelCount = le16(field + 4);
-  const std::uint16_t patternCount = le16(field + 6);
-  const std::uint16_t instrumentCount = le16(field + 8);
-  if (channelCount == 0 || channelCount > kMaxChannels || patternCount > kMaxPatterns) return 0;
+  const std::uint16_t channel_count = le16(field + 4);
+  const std::uint16_t pattern_count = le16(field + 6);
+  const std::uint16_t instrument_count = le16(field + 8);
+  if (channel_count == 0 || channel_count > kMaxChannels || pattern_count > kMaxPatterns) return 0;
 
-  context.songLength = static_cast<std::int16_t>(std::clamp<std::int32_t>(songLength, 1, kMaxOrders));
+  context.songLength = static_cast<std::int16_t>(std::clamp<std::int32_t>(song_length, 1, kMaxOrders));
   context.restartPosition = static_cast<std::int16_t>(restart < context.songLength ? restart : 0);
-  context.channelCount = static_cast<std::int16_t>(channelCount);
-  context.instrumentCount = static_cast<std::int16_t>(std::min<std::int32_t>(instrumentCount, kMaxInstruments));
+  context.channelCount = static_cast<std::int16_t>(channel_count);
+  context.instrumentCount = static_cast<std::int16_t>(std::min<std::int32_t>(instrument_count, kMaxInstruments));
   context.flags = le16(field + 10);
   const auto speed = static_cast<std::int16_t>(le16(field + 12));
   const auto bpm = static_cast<std::int16_t>(le16(field + 14));
   context.defaultSpeed = speed >= 1 ? speed : kFallbackSpeed;
   context.defaultBpm = bpm >= 1 ? bpm : kFallbackBpm;
   std::memcpy(context.orders.data(), field + 16, kMaxOrders);
-  load.filePatternCount = patternCount;
-  seek_to(load, std::int64_t{kModuleHeaderOffset} + headerSize);
+  load.filePatternCount = pattern_count;
+  seek_to(load, std::int64_t{kModuleHeaderOffset} + header_size);
   return 1;
 }
 
@@ -178,11 +178,11 @@ std::int32_t decode_cell(const std::uint8_t* bytes, PatternCell& cell) {
 // Decodes exactly rows x channels cells, whatever the packed size says, and leaves the
 // stream after the bytes they took.
 void decode_pattern(Loader& load, Pattern& pattern) {
-  const std::int32_t cellCount = pattern.rows * load.context->channelCount;
+  const std::int32_t cell_count = pattern.rows * load.context->channelCount;
   const std::int32_t start = reader_tell(load.reader);
-  read_zeroed(load, load.patternBytes.data(), cellCount * kMaxPackedCellBytes);
+  read_zeroed(load, load.patternBytes.data(), cell_count * kMaxPackedCellBytes);
   std::int32_t offset = 0;
-  for (std::int32_t i = 0; i < cellCount; ++i) offset += decode_cell(&load.patternBytes[offset], pattern.cells[i]);
+  for (std::int32_t i = 0; i < cell_count; ++i) offset += decode_cell(&load.patternBytes[offset], pattern.cells[i]);
   seek_to(load, std::int64_t{start} + offset);
 }
 
@@ -213,10 +213,10 @@ PatternHeader read_pattern_header(Loader& load) {
 // A pattern of 0 rows (also what a header cut off by the stream's end reads as) gets the
 // usual 64 empty rows; more than 256 rows is refused.
 int read_pattern(Loader& load, Pattern& pattern) {
-  const auto [rows, packedSize] = read_pattern_header(load);
+  const auto [rows, packed_size] = read_pattern_header(load);
   if (rows > kMaxRows) return 0;
   if (!allocate_cells(load, pattern, rows == 0 ? kAbsentPatternRows : rows)) return 0;
-  if (packedSize != 0 && rows != 0) decode_pattern(load, pattern);
+  if (packed_size != 0 && rows != 0) decode_pattern(load, pattern);
   return 1;
 }
 
@@ -246,12 +246,12 @@ void read_envelope_points(std::array<EnvelopePoint, kEnvelopePoints>& points, co
 
 // Point counts beyond the 12 stored points are cut, and sustain and loop points are kept
 // inside the points in use, so the envelope code never reads past them.
-void limit_envelope(std::uint8_t& count, std::uint8_t& sustain, std::uint8_t& loopStart, std::uint8_t& loopEnd, std::uint8_t& type) {
+void limit_envelope(std::uint8_t& count, std::uint8_t& sustain, std::uint8_t& loop_start, std::uint8_t& loop_end, std::uint8_t& type) {
   count = std::min<std::uint8_t>(count, kFileEnvelopePoints);
   const std::uint8_t last = count > 0 ? count - 1 : 0;
   sustain = std::min(sustain, last);
-  loopEnd = std::min(loopEnd, last);
-  loopStart = std::min(loopStart, loopEnd);
+  loop_end = std::min(loop_end, last);
+  loop_start = std::min(loop_start, loop_end);
   if (count < 2) type = 0;
 }
 
@@ -311,12 +311,12 @@ int allocate_sample_data(Loader& load, Sample& sample) {
   return 1;
 }
 
-// fileBytes is the byte count the sample occupies in the file, kept apart from its length in
+// file_bytes is the byte count the sample occupies in the file, kept apart from its length in
 // frames: a 16-bit sample of odd byte length still owns its last byte.
-int read_sample_header(Loader& load, Sample& sample, std::uint32_t& fileBytes) {
+int read_sample_header(Loader& load, Sample& sample, std::uint32_t& file_bytes) {
   std::uint8_t header[kSampleHeaderBytes];
   read_zeroed(load, header, kSampleHeaderBytes);
-  fileBytes = le32(header);
+  file_bytes = le32(header);
   sample.length = le32(header);
   sample.loopStart = le32(header + 4);
   sample.loopLength = le32(header + 8);
@@ -365,29 +365,29 @@ void write_loop_guard(Sample& sample) {
   if (sample.loopKind == LOOP_NONE) sample.data[end] = 0;
 }
 
-int read_sample_data(Loader& load, Sample& sample, std::uint32_t fileBytes, int instrument, int slot) {
+int read_sample_data(Loader& load, Sample& sample, std::uint32_t file_bytes, int instrument, int slot) {
   const std::uint32_t used = sample.length * (sample.bits / 8);
-  if (fileBytes > std::uint32_t{INT32_MAX}) return 0;
+  if (file_bytes > std::uint32_t{INT32_MAX}) return 0;
   if (sample.length == 0) {  // a lone byte of a 16-bit sample still has to be passed over
-    reader_seek(load.reader, static_cast<std::int32_t>(fileBytes), kSeekFromCurrent);
+    reader_seek(load.reader, static_cast<std::int32_t>(file_bytes), kSeekFromCurrent);
     return 1;
   }
-  std::uint32_t framesPresent = sample.length;
+  std::uint32_t frames_present = sample.length;
   const std::uint32_t width = sample.bits / 8;
   if (load.context->sampleLoadHook) {
     load.context->sampleLoadHook(sample.data, used, sample.bits, instrument, slot);
-    reader_seek(load.reader, static_cast<std::int32_t>(fileBytes), kSeekFromCurrent);
+    reader_seek(load.reader, static_cast<std::int32_t>(file_bytes), kSeekFromCurrent);
   } else {
-    framesPresent = static_cast<std::uint32_t>(bytes_present(load, reader_tell(load.reader), used)) / width;
+    frames_present = static_cast<std::uint32_t>(bytes_present(load, reader_tell(load.reader), used)) / width;
     reader_read(sample.data, static_cast<std::int32_t>(used), load.reader);
-    if (fileBytes > used) reader_seek(load.reader, std::int32_t(fileBytes - used), kSeekFromCurrent);
+    if (file_bytes > used) reader_seek(load.reader, std::int32_t(file_bytes - used), kSeekFromCurrent);
   }
   widen_in_place(sample);
   // A sample-load hook may have written past the frames; the guard frames must stay zero.
   std::fill_n(sample.data + sample.length, kSampleGuardFrames, std::int16_t{0});
   if (!load.context->sampleLoadHook) delta_decode(sample);
   // Frames cut off by the end of the stream play as silence, not as the last value held.
-  std::fill(sample.data + framesPresent, sample.data + sample.length, std::int16_t{0});
+  std::fill(sample.data + frames_present, sample.data + sample.length, std::int16_t{0});
   write_loop_guard(sample);
   return 1;
 }
@@ -406,38 +406,38 @@ int read_sample_headers(Loader& load, Instrument& instrument, SampleDataBytes& b
 // The count is the file's (up to 65535), so the walk stops where the stream stops giving
 // whole headers; the sum of 32-bit lengths cannot overflow 64 bits.
 std::uint64_t skip_sample_headers(Loader& load, std::int32_t count) {
-  std::uint64_t dataBytes = 0;
+  std::uint64_t data_bytes = 0;
   for (std::int32_t j = 0; j < count; ++j) {
     const std::int32_t start = reader_tell(load.reader);
     std::uint8_t header[kSampleHeaderBytes];
     read_zeroed(load, header, kSampleHeaderBytes);
     if (reader_tell(load.reader) - start < kSampleHeaderBytes) break;
-    dataBytes += le32(header);
+    data_bytes += le32(header);
   }
-  return dataBytes;
+  return data_bytes;
 }
 
 // An instrument header ends at its start plus its size field, but never before the bytes
 // already read: a size field smaller than the header must not send the stream backwards.
-void seek_instrument_end(Loader& load, std::int32_t headerStart, std::uint32_t headerSize) {
-  const std::int64_t end = std::int64_t{headerStart} + headerSize;
+void seek_instrument_end(Loader& load, std::int32_t header_start, std::uint32_t header_size) {
+  const std::int64_t end = std::int64_t{header_start} + header_size;
   seek_to(load, std::max<std::int64_t>(end, reader_tell(load.reader)));
 }
 
 // The instrument header and its sample headers; leaves the stream at its sample data.
 int read_instrument_headers(Loader& load, int index) {
   Instrument& instrument = load.context->instruments[index];
-  const std::int32_t headerStart = reader_tell(load.reader);
+  const std::int32_t header_start = reader_tell(load.reader);
   std::uint8_t head[kInstrumentHeadBytes];
   read_zeroed(load, head, kInstrumentHeadBytes);
-  const std::uint32_t headerSize = le32(head);
-  const std::uint16_t fileSampleCount = le16(head + 27);
-  instrument.sampleCount = std::min<std::int32_t>(fileSampleCount, kMaxSamplesPerInstrument);
-  if (fileSampleCount > 0) read_instrument_body(load, instrument);
-  seek_instrument_end(load, headerStart, headerSize);
+  const std::uint32_t header_size = le32(head);
+  const std::uint16_t file_sample_count = le16(head + 27);
+  instrument.sampleCount = std::min<std::int32_t>(file_sample_count, kMaxSamplesPerInstrument);
+  if (file_sample_count > 0) read_instrument_body(load, instrument);
+  seek_instrument_end(load, header_start, header_size);
   SampleDataBytes& bytes = load.sampleBytes[std::size_t(index)];
   if (!read_sample_headers(load, instrument, bytes)) return 0;
-  bytes.skipped = skip_sample_headers(load, fileSampleCount - instrument.sampleCount);
+  bytes.skipped = skip_sample_headers(load, file_sample_count - instrument.sampleCount);
   return 1;
 }
 

@@ -20,9 +20,9 @@ std::int32_t segment_slope(const EnvelopeShape& shape, std::int32_t i) {
 }
 
 EnvelopeShape make_shape(const EnvelopePoint* points, std::uint8_t count, std::uint8_t type,
-                         std::uint8_t sustain, std::uint8_t loopStart, std::uint8_t loopEnd) {
-  return {points, std::min<std::int32_t>(count, kFileEnvelopePoints), type, sustain, loopStart,
-          loopEnd};
+                         std::uint8_t sustain, std::uint8_t loop_start, std::uint8_t loop_end) {
+  return {points, std::min<std::int32_t>(count, kFileEnvelopePoints), type, sustain, loop_start,
+          loop_end};
 }
 
 }  // namespace

@@ -88,12 +88,12 @@ void fade_out(Channel* c, const Instrument* in) {
 }
 
 void row_tick_channel(ModuleContext* m, Channel* c, const PatternCell& cell, RowTickState* row) {
-  const bool tonePorta = cell.effect == 3 || cell.effect == 5;
-  if (cell.instrument != 0 && !tonePorta) c->instrument = cell.instrument - 1;
-  if (has_note(cell) && !tonePorta) c->note = cell.note - 1;
+  const bool tone_porta = cell.effect == 3 || cell.effect == 5;
+  if (cell.instrument != 0 && !tone_porta) c->instrument = cell.instrument - 1;
+  if (has_note(cell) && !tone_porta) c->note = cell.note - 1;
 
   const Lookup found = look_up(m, c);
-  if (found.known && !tonePorta) c->sample = found.sample;
+  if (found.known && !tone_porta) c->sample = found.sample;
 
   row->savedVolume = c->volume;
   row->savedPeriod = c->period;
@@ -108,7 +108,7 @@ void row_tick_channel(ModuleContext* m, Channel* c, const PatternCell& cell, Row
   if (has_note(cell)) {
     c->realNote = static_cast<std::uint8_t>(cell.note + found.sample->relativeNote - 1);
     c->notePeriod = note_period(m, c->realNote, found.sample->finetune);
-    if (!tonePorta) c->period = c->notePeriod;
+    if (!tone_porta) c->period = c->notePeriod;
     c->updateFlags = UPDATE_TRIGGER;
   }
   c->periodDelta = 0;
@@ -161,8 +161,8 @@ void set_bpm(ModuleContext* context, std::int32_t bpm) {
   context->bpm = bpm;
   // The tick length is 2.5 / BPM seconds; the intermediate is kept in single precision so the
   // frame counts come out as the tracker's (3445 at BPM 32).
-  const float ticksPerSecond = static_cast<float>(2.0 * bpm / 5.0);
-  const double frames = kOutputRate * (1000.0 / ticksPerSecond) / 1000.0;
+  const float ticks_per_second = static_cast<float>(2.0 * bpm / 5.0);
+  const double frames = kOutputRate * (1000.0 / ticks_per_second) / 1000.0;
   context->framesPerTick = frames < 1.0 ? 1 : static_cast<std::int32_t>(frames);
 }
 

@@ -49,12 +49,12 @@ void start_sample(Voice* voice, Sample* sample) {
 }
 
 std::int32_t channel_level(const Channel* channel, const ModuleContext* context) {
-  const float envelopeVolume =
+  const float envelope_volume =
       static_cast<float>(channel->volEnvValue * (channel->volume + channel->volumeDelta));
-  const float faded = envelopeVolume * static_cast<float>(channel->fadeoutVolume);
-  const std::int32_t globalVolume = context->globalVolume.load(std::memory_order_relaxed);
+  const float faded = envelope_volume * static_cast<float>(channel->fadeoutVolume);
+  const std::int32_t global_volume = context->globalVolume.load(std::memory_order_relaxed);
   const double level =
-      static_cast<double>(faded) * globalVolume * static_cast<double>(kLevelScale);
+      static_cast<double>(faded) * global_volume * static_cast<double>(kLevelScale);
   return static_cast<std::int32_t>(std::clamp(level, -2147483648.0, 2147483647.0));
 }
 

@@ -52,7 +52,7 @@ void prepare(int width, int height) {
   mouse_y = 150;
 }
 
-void BM_FrameAndConversion(benchmark::State& state, PixelConverter converter, int bytesPerPixel) {
+void BM_FrameAndConversion(benchmark::State& state, PixelConverter converter, int bytes_per_pixel) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   prepare(width, height);
   const auto block = music_like_block();
@@ -62,7 +62,7 @@ void BM_FrameAndConversion(benchmark::State& state, PixelConverter converter, in
     draw_scope(block);
     for (int y = 0; y < height; ++y)
       converter(g_pixels.data() + static_cast<std::size_t>(y) * width,
-                g_screen.data() + static_cast<std::size_t>(y) * width * bytesPerPixel, width);
+                g_screen.data() + static_cast<std::size_t>(y) * width * bytes_per_pixel, width);
     benchmark::DoNotOptimize(g_screen.data());
   }
   // Inverted rate: seconds per (iterations x 1% of the budget), i.e. the frame's share in percent.

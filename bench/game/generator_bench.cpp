@@ -33,8 +33,8 @@ T percentile(std::vector<T> values, double p) {
 // (the seam over rand()), then the same number of bare rand() calls from the same seed.
 void BM_GeneratePuzzle(benchmark::State& state) {
   std::vector<int> attempts;
-  std::vector<double> puzzleSeconds;
-  double generatorSeconds = 0, randSeconds = 0;
+  std::vector<double> puzzle_seconds;
+  double generator_seconds = 0, rand_seconds = 0;
   unsigned seed = 1;
   for (auto _ : state) {
     g_draws = 0;
@@ -47,22 +47,22 @@ void BM_GeneratePuzzle(benchmark::State& state) {
     CpuTime start = now();
     attempts.push_back(generate_puzzle());
     const double puzzle = seconds_since(start);
-    puzzleSeconds.push_back(puzzle);
-    generatorSeconds += puzzle;
+    puzzle_seconds.push_back(puzzle);
+    generator_seconds += puzzle;
 
     std::srand(seed);
     int sink = 0;
     start = now();
     for (long i = 0; i < g_draws; ++i) sink += std::rand();
-    randSeconds += seconds_since(start);
+    rand_seconds += seconds_since(start);
     benchmark::DoNotOptimize(sink);
     ++seed;
   }
   state.counters["median_attempts"] = percentile(attempts, 0.5);
-  state.counters["median_ms"] = percentile(puzzleSeconds, 0.5) * 1e3;
-  state.counters["p99_ms"] = percentile(puzzleSeconds, 0.99) * 1e3;
-  state.counters["rand_ms_total"] = randSeconds * 1e3;
-  state.counters["own_work_per_rand_cost"] = (generatorSeconds - randSeconds) / randSeconds;
+  state.counters["median_ms"] = percentile(puzzle_seconds, 0.5) * 1e3;
+  state.counters["p99_ms"] = percentile(puzzle_seconds, 0.99) * 1e3;
+  state.counters["rand_ms_total"] = rand_seconds * 1e3;
+  state.counters["own_work_per_rand_cost"] = (generator_seconds - rand_seconds) / rand_seconds;
 }
 BENCHMARK(BM_GeneratePuzzle)->Iterations(1000)->Unit(benchmark::kMillisecond);
 

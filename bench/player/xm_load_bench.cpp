@@ -44,16 +44,16 @@ namespace {
 void run_loads(benchmark::State& state, const std::vector<std::uint8_t>& file) {
   byte_stream_set_hooks();
   ByteStream bytes{file};
-  std::size_t perLoad = 0;
+  std::size_t per_load = 0;
   for (auto _ : state) {
     const std::size_t before = allocated_bytes.load();
     ModuleContext* context = module_context_create(&bytes, nullptr);
-    perLoad = allocated_bytes.load() - before;
+    per_load = allocated_bytes.load() - before;
     benchmark::DoNotOptimize(context);
     module_context_free(context);
   }
   state.counters["file_bytes"] = static_cast<double>(file.size());
-  state.counters["bytes_allocated"] = static_cast<double>(perLoad);
+  state.counters["bytes_allocated"] = static_cast<double>(per_load);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 

@@ -59,10 +59,10 @@ void append_plain_givens(std::vector<int>& values) {
   }
 }
 
-int box_givens(int boxColumn, int boxRow) {
+int box_givens(int box_column, int box_row) {
   int n = 0;
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) n += board_cell_state()[(boxRow * 3 + r) * 9 + boxColumn * 3 + c] == kCellGiven;
+    for (int c = 0; c < 3; ++c) n += board_cell_state()[(box_row * 3 + r) * 9 + box_column * 3 + c] == kCellGiven;
   return n;
 }
 
@@ -150,11 +150,11 @@ TEST_F(GeneratorTest, NewPuzzleRewritesEveryCellState) {
   std::srand(1);
   EXPECT_GE(generate_puzzle(), 1);
   for (std::size_t i = 0; i < kBoardBytes; ++i) {
-    const bool inSolution = i < kSolutionOffset + kCellCount;
-    const bool inState = i >= kCellStateOffset && i < kCellStateOffset + kCellCount;
-    if (inState) {
+    const bool in_solution = i < kSolutionOffset + kCellCount;
+    const bool in_state = i >= kCellStateOffset && i < kCellStateOffset + kCellCount;
+    if (in_state) {
       ASSERT_LE(board[i], 1) << i;
-    } else if (!inSolution) {
+    } else if (!in_solution) {
       ASSERT_EQ(board[i], 0) << i;
     }
   }

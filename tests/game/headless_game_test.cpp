@@ -35,14 +35,14 @@ class HeadlessGameTest : public FrameTest {
 
   // One turn of the frame loop: the events queued so far reach the hooks, then the frame is
   // composed and presented.
-  void play(std::initializer_list<PlatformEvent> events, const char* dumpName = nullptr) {
+  void play(std::initializer_list<PlatformEvent> events, const char* dump_name = nullptr) {
     for (const PlatformEvent& e : events) headless_push_event(e);
     display_dispatch_pending();
     frame_time = platform_tick_count();
     compose_frame();
     ASSERT_EQ(display_update(framebuffer_pixels), 1);
     const char* dir = std::getenv("QUORRBAL_GAME_FRAME_DIR");
-    if (dir != nullptr && dumpName != nullptr) headless_write_frame_ppm((std::string(dir) + "/" + dumpName + ".ppm").c_str());
+    if (dir != nullptr && dump_name != nullptr) headless_write_frame_ppm((std::string(dir) + "/" + dump_name + ".ppm").c_str());
   }
   static PlatformEvent move(int x, int y) { return {EventKind::pointer_move, x, y}; }
 

@@ -108,9 +108,9 @@ TEST_F(FrameTest, PointerOverACellDrawsCursorOutlineAndHints) {
 
   // The cursor is one of its frames, with its top left corner at (142, 142).
   int matching = 0;
-  for (const RunImage* cursorFrame : cursor_frames) {
+  for (const RunImage* cursor_frame : cursor_frames) {
     std::copy(plain.begin(), plain.end(), pixels_.begin());
-    draw_image(cursorFrame, 142, 142);
+    draw_image(cursor_frame, 142, 142);
     bool same = true;
     for (int y = 140; y < 162 && same; ++y)
       for (int x = 140; x < 162 && same; ++x)

@@ -8,11 +8,11 @@ namespace {
 
 // A block of frames whose right sample has the given high byte (left samples are noise that
 // the scope must ignore).
-std::vector<std::int16_t> block_of(int frames, std::uint8_t highByte) {
+std::vector<std::int16_t> block_of(int frames, std::uint8_t high_byte) {
   std::vector<std::int16_t> block;
   for (int f = 0; f < frames; ++f) {
     block.push_back(static_cast<std::int16_t>(0x7F00 - f));
-    block.push_back(static_cast<std::int16_t>(highByte << 8 | 0x3C));
+    block.push_back(static_cast<std::int16_t>(high_byte << 8 | 0x3C));
   }
   return block;
 }
@@ -32,11 +32,11 @@ TEST_F(FrameTest, ScopeBarLengthsAndColours) {
     const auto block = block_of(884, c.highByte);
     draw_scope(block);
     for (int y : {29, 30, 137, 245, 246}) {
-      const bool scopeRow = y >= 30 && y <= 245;
+      const bool scope_row = y >= 30 && y <= 245;
       for (int x = 0; x < 256; ++x) {
-        const bool inBar = scopeRow && x >= c.firstX && x <= c.lastX;
+        const bool in_bar = scope_row && x >= c.firstX && x <= c.lastX;
         const int k = x >= 26 ? x - 26 : 26 - x;
-        const std::uint32_t want = inBar ? scope_palette[64 + 4 * k] : background(x, y);
+        const std::uint32_t want = in_bar ? scope_palette[64 + 4 * k] : background(x, y);
         ASSERT_EQ(pixel(x, y), want) << "byte " << int(c.highByte) << " at " << x << "," << y;
       }
     }

@@ -317,14 +317,14 @@ int hook_calls = 0;
 std::uint32_t hook_bytes = 0;
 int hook_bits = 0, hook_instrument = -1, hook_sample = -1;
 
-void absolute_data_hook(void* buffer, std::uint32_t byteCount, int bits, int instrument, int sample) {
+void absolute_data_hook(void* buffer, std::uint32_t byte_count, int bits, int instrument, int sample) {
   ++hook_calls;
-  hook_bytes = byteCount;
+  hook_bytes = byte_count;
   hook_bits = bits;
   hook_instrument = instrument;
   hook_sample = sample;
-  std::memset(buffer, 10, byteCount);                   // absolute values, not deltas
-  std::memset(static_cast<std::uint8_t*>(buffer) + byteCount, 0x55, 16);  // scribbles past the end
+  std::memset(buffer, 10, byte_count);                   // absolute values, not deltas
+  std::memset(static_cast<std::uint8_t*>(buffer) + byte_count, 0x55, 16);  // scribbles past the end
 }
 
 TEST(XmLoad, SampleLoadHookSuppliesAbsoluteData) {

@@ -14,10 +14,10 @@ int song_end_calls = 0;
 void count_faded_out() { ++faded_out_calls; }
 void count_song_end() { ++song_end_calls; }
 
-void set_heard(std::uint8_t order, std::uint8_t row, std::int32_t elapsedMs) {
+void set_heard(std::uint8_t order, std::uint8_t row, std::int32_t elapsed_ms) {
   ASSERT_NE(player_output.blockInfo, nullptr);
   player_output.heardBlock.store(2);
-  player_output.blockInfo[2].store(BlockInfo{order, row, elapsedMs});
+  player_output.blockInfo[2].store(BlockInfo{order, row, elapsed_ms});
 }
 
 using ControlTest = PlayerTest;

@@ -87,13 +87,13 @@ ModuleContext* start_module(MemoryFile* file) {
   return ctx;
 }
 
-std::string trace(const fs::path& path, int tickCount) {
+std::string trace(const fs::path& path, int tick_count) {
   MemoryFile file = read_whole(path);
   ModuleContext* ctx = start_module(&file);
   if (ctx == nullptr) return {};
   std::string text;
   std::vector<char> buffer(kTickTraceCapacity);
-  for (int t = 0; t < tickCount; t++) text.append(buffer.data(), trace_tick(ctx, buffer));
+  for (int t = 0; t < tick_count; t++) text.append(buffer.data(), trace_tick(ctx, buffer));
   module_context_free(ctx);
   return text;
 }

@@ -8,25 +8,25 @@
 namespace {
 
 Instrument with_volume_envelope(std::vector<EnvelopePoint> points, std::uint8_t type,
-                                std::uint8_t sustain = 0, std::uint8_t loopStart = 0, std::uint8_t loopEnd = 0) {
+                                std::uint8_t sustain = 0, std::uint8_t loop_start = 0, std::uint8_t loop_end = 0) {
   Instrument in{};
   for (std::size_t i = 0; i < points.size(); i++) in.volumeEnvelope[i] = points[i];
   in.volumePointCount = static_cast<std::uint8_t>(points.size());
   in.volumeType = type;
   in.volumeSustainPoint = sustain;
-  in.volumeLoopStart = loopStart;
-  in.volumeLoopEnd = loopEnd;
+  in.volumeLoopStart = loop_start;
+  in.volumeLoopEnd = loop_end;
   return in;
 }
 
 // The volume envelope values of n ticks from a fresh trigger, releasing the key before tick
-// keyOffAt.
-std::vector<std::int32_t> run(const Instrument& in, int n, int keyOffAt = 1 << 30) {
+// key_off_at.
+std::vector<std::int32_t> run(const Instrument& in, int n, int key_off_at = 1 << 30) {
   Channel ch{};
   ch.volEnvValue = 64;
   std::vector<std::int32_t> values;
   for (int t = 0; t < n; t++) {
-    if (t == keyOffAt) ch.keyOff = 1;
+    if (t == key_off_at) ch.keyOff = 1;
     if (!ch.volEnvDone) step_envelope(&ch, volume_envelope_state(&ch), volume_envelope_shape(&in), UPDATE_VOLUME);
     values.push_back(ch.volEnvValue);
   }

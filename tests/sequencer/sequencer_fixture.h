@@ -12,24 +12,24 @@
 
 // Instrument 1: 1000 frames, no loop, volume 64, panning 128.
 // Instrument 2: 2000 frames, forward loop 500..1499, volume 32, panning 64.
-inline XmModule basic_module(std::uint16_t channelCount = 2) {
+inline XmModule basic_module(std::uint16_t channel_count = 2) {
   XmModule m;
-  m.channels = channelCount;
+  m.channels = channel_count;
   m.add_pattern(64);
-  XmSample plainSample;
-  plainSample.frames.assign(1000, 1000);
-  plainSample.sixteenBit = true;
-  XmSample loopedSample;
-  loopedSample.frames.assign(2000, 500);
-  loopedSample.sixteenBit = true;
-  loopedSample.loopType = 1;
-  loopedSample.loopStart = 500;
-  loopedSample.loopLength = 1000;
-  loopedSample.volume = 32;
-  loopedSample.panning = 64;
+  XmSample plain_sample;
+  plain_sample.frames.assign(1000, 1000);
+  plain_sample.sixteenBit = true;
+  XmSample looped_sample;
+  looped_sample.frames.assign(2000, 500);
+  looped_sample.sixteenBit = true;
+  looped_sample.loopType = 1;
+  looped_sample.loopStart = 500;
+  looped_sample.loopLength = 1000;
+  looped_sample.volume = 32;
+  looped_sample.panning = 64;
   m.instruments.resize(2);
-  m.instruments[0].samples = {plainSample};
-  m.instruments[1].samples = {loopedSample};
+  m.instruments[0].samples = {plain_sample};
+  m.instruments[1].samples = {looped_sample};
   return m;
 }
 

@@ -25,10 +25,10 @@ class PlayerTest : public ::testing::Test {
     ASSERT_EQ(player_current_context(), nullptr);
   }
   // A module of the given song length whose patterns all exist; freed in TearDown.
-  ModuleContext* load_module(int songLength = 4, std::uint16_t channels = 4) {
+  ModuleContext* load_module(int song_length = 4, std::uint16_t channels = 4) {
     XmModule module;
     module.channels = channels;
-    module.orders.assign(static_cast<std::size_t>(songLength), 0);
+    module.orders.assign(static_cast<std::size_t>(song_length), 0);
     module.add_pattern(64);
     module.bpm = 125;
     module.speed = 5;

@@ -108,13 +108,13 @@ void write_sample_header(ByteSink& sink, const XmSample& sample) {
 // older layout puts it after the patterns.
 void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
   const std::size_t start = sink.bytes.size();
-  const bool hasSamples = !instrument.samples.empty();
-  const std::uint32_t headerSize = instrument.headerSize.value_or(hasSamples ? 263 : 29);
-  sink.u32(headerSize);
+  const bool has_samples = !instrument.samples.empty();
+  const std::uint32_t header_size = instrument.headerSize.value_or(has_samples ? 263 : 29);
+  sink.u32(header_size);
   sink.text("instrument", 22);
   sink.u8(0);
   sink.u16(instrument.sampleCount.value_or(static_cast<std::uint16_t>(instrument.samples.size())));
-  if (hasSamples) {
+  if (has_samples) {
     sink.u32(40);
     sink.append({instrument.sampleMap.begin(), instrument.sampleMap.end()});
     write_envelope_points(sink, instrument.volume);
@@ -133,7 +133,7 @@ void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
   // Pad to the declared header size, as the loader seeks there; an absurd size (a broken
   // file) is left pointing past the end of the file.
   const std::size_t written = sink.bytes.size() - start;
-  if (written < headerSize && headerSize < (1u << 16)) sink.zeros(headerSize - written);
+  if (written < header_size && header_size < (1u << 16)) sink.zeros(header_size - written);
   for (const XmSample& sample : instrument.samples) write_sample_header(sink, sample);
 }
 
@@ -158,20 +158,20 @@ void counting_close(void* handle) {
 }  // namespace
 
 XmEnvelope XmEnvelope::of(std::vector<EnvelopePoint> points, std::uint8_t type, std::uint8_t sustain,
-                          std::uint8_t loopStart, std::uint8_t loopEnd) {
+                          std::uint8_t loop_start, std::uint8_t loop_end) {
   XmEnvelope envelope;
   envelope.points = std::move(points);
   envelope.type = type;
   envelope.sustain = sustain;
-  envelope.loopStart = loopStart;
-  envelope.loopEnd = loopEnd;
+  envelope.loopStart = loop_start;
+  envelope.loopEnd = loop_end;
   return envelope;
 }
 
-XmSample XmSample::of(std::vector<std::int16_t> frames, bool sixteenBit) {
+XmSample XmSample::of(std::vector<std::int16_t> frames, bool sixteen_bit) {
   XmSample sample;
   sample.frames = std::move(frames);
-  sample.sixteenBit = sixteenBit;
+  sample.sixteenBit = sixteen_bit;
   return sample;
 }
 
@@ -205,8 +205,8 @@ std::vector<std::uint8_t> xm_bytes(const XmModule& module) {
   sink.u8(0x1A);
   sink.text("xm_writer", 20);
   sink.u16(module.version);
-  const std::uint32_t headerSize = module.headerSize.value_or(276);
-  sink.u32(headerSize);
+  const std::uint32_t header_size = module.headerSize.value_or(276);
+  sink.u32(header_size);
   sink.u16(module.songLength.value_or(static_cast<std::uint16_t>(module.orders.size())));
   sink.u16(module.restart);
   sink.u16(module.channels);
@@ -218,9 +218,9 @@ std::vector<std::uint8_t> xm_bytes(const XmModule& module) {
   for (std::size_t i = 0; i < kMaxOrders; ++i) sink.u8(i < module.orders.size() ? module.orders[i] : 0);
   // The loader seeks to 60 + header size; pad a larger header, and for a smaller one let
   // the loader find the patterns inside the order table, as a real file would make it.
-  const std::size_t headerEnd = 60 + std::size_t{headerSize};
-  if (sink.bytes.size() < headerEnd && headerSize < (1u << 16)) sink.zeros(headerEnd - sink.bytes.size());
-  if (sink.bytes.size() > headerEnd) sink.bytes.resize(headerEnd);
+  const std::size_t header_end = 60 + std::size_t{header_size};
+  if (sink.bytes.size() < header_end && header_size < (1u << 16)) sink.zeros(header_end - sink.bytes.size());
+  if (sink.bytes.size() > header_end) sink.bytes.resize(header_end);
   if (module.older_layout()) {
     for (const XmInstrument& instrument : module.instruments) write_instrument_headers(sink, instrument);
     write_patterns(sink, module);

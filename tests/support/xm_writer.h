@@ -38,7 +38,7 @@ struct XmPattern {
 
 struct XmEnvelope {
   static XmEnvelope of(std::vector<EnvelopePoint> points, std::uint8_t type, std::uint8_t sustain = 0,
-                       std::uint8_t loopStart = 0, std::uint8_t loopEnd = 0);
+                       std::uint8_t loop_start = 0, std::uint8_t loop_end = 0);
   std::vector<EnvelopePoint> points;  // written up to 12; pointCount says how many count
   std::optional<std::uint8_t> pointCount;  // default: points.size()
   std::uint8_t sustain = 0, loopStart = 0, loopEnd = 0;
@@ -46,7 +46,7 @@ struct XmEnvelope {
 };
 
 struct XmSample {
-  static XmSample of(std::vector<std::int16_t> frames, bool sixteenBit = false);
+  static XmSample of(std::vector<std::int16_t> frames, bool sixteen_bit = false);
   XmSample& loop(std::uint8_t type, std::uint32_t start, std::uint32_t length);  // frames
   std::vector<std::int16_t> frames;  // absolute values; 8-bit samples use the low byte only
   bool sixteenBit = false;

@@ -36,11 +36,11 @@ void print_pattern(const ModuleContext& m, int index, std::FILE* out) {
 }
 
 void print_envelope(const char* name, const std::array<EnvelopePoint, kEnvelopePoints>& points,
-                    std::uint8_t count, std::uint8_t type, std::uint8_t sustain, std::uint8_t loopStart, std::uint8_t loopEnd,
+                    std::uint8_t count, std::uint8_t type, std::uint8_t sustain, std::uint8_t loop_start, std::uint8_t loop_end,
                     std::FILE* out) {
   std::fprintf(out, "    %s envelope: %s", name, (type & ENVELOPE_ON) ? "on" : "off");
   if (type & ENVELOPE_SUSTAIN) std::fprintf(out, ", sustain at point %d", sustain);
-  if (type & ENVELOPE_LOOP) std::fprintf(out, ", loop points %d-%d", loopStart, loopEnd);
+  if (type & ENVELOPE_LOOP) std::fprintf(out, ", loop points %d-%d", loop_start, loop_end);
   std::fprintf(out, "; %d points:", count);
   for (int i = 0; i < count; ++i) std::fprintf(out, " (%d,%d)", points[i].x, points[i].y);
   std::fprintf(out, "\n");
@@ -106,12 +106,12 @@ std::string note_name(std::uint8_t note) {
 
 std::string cell_text(const PatternCell& cell) {
   char text[24];
-  const char* effectDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const char* effect_digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string instrument = cell.instrument ? (std::snprintf(text, sizeof text, "%02X", cell.instrument), text) : "..";
   std::string volume = cell.volume ? (std::snprintf(text, sizeof text, "%02X", cell.volume), text) : "..";
   std::string effect = "...";
   if (cell.effect || cell.param) {
-    const char digit = cell.effect < 36 ? effectDigits[cell.effect] : '?';
+    const char digit = cell.effect < 36 ? effect_digits[cell.effect] : '?';
     std::snprintf(text, sizeof text, "%c%02X", digit, cell.param);
     effect = text;
   }

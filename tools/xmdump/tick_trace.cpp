@@ -17,12 +17,12 @@ constexpr std::int64_t kMostFrames = std::int64_t{10} * 60 * kOutputRate;
 int run_ticks(ModuleContext& context, const std::string&, std::FILE* out) {
   reset_playing_state(&context, 0);
   std::vector<char> text(kTickTraceCapacity);
-  std::int32_t lastOrder = 0;
+  std::int32_t last_order = 0;
   for (std::int64_t frames = 0; frames < kMostFrames; frames += context.framesPerTick) {
-    const bool rowTick = context.tick == 0;
+    const bool row_tick = context.tick == 0;
     const std::size_t length = trace_tick(&context, text);
-    if (rowTick && context.orderPosition < lastOrder) break;
-    lastOrder = context.orderPosition;
+    if (row_tick && context.orderPosition < last_order) break;
+    last_order = context.orderPosition;
     std::fwrite(text.data(), 1, length, out);
   }
   return 0;
