@@ -59,12 +59,5 @@ void display_toggle_full_screen();
 // Dispatches every pending window event (the pump that begins display_update).
 void display_dispatch_pending();
 
-// Stores a non-null title, and for each non-null pointer the pointer and the size read
-// through it. (The height pointer comes first.) Takes effect at the next open.
-void display_configure(const char* title, std::int32_t* height, std::int32_t* width);
-
-// The current presentation size.
-void display_get_size(std::int32_t* width, std::int32_t* height);
-
 // Whether full-screen presentation is in force (1) or the window (0).
 int display_is_full_screen();

@@ -1,5 +1,5 @@
 // Opening and closing the display: full-screen fitting, the window, and the presentation objects
-// in their fallback orders. Owns the display state (internal.h). Main thread only.
+// in their fallback orders. Owns the display's one state record (internal.h). Main thread only.
 #include <array>
 #include <cstring>
 
@@ -9,11 +9,9 @@
 #include "draw/frame.h"
 #include "platform/system.h"
 
-DisplayState g_display;
+DisplayState display_state;
 
 namespace {
-
-std::array<char, 256> g_title{};
 
 struct ModeSize {
   std::int32_t width, height;
@@ -23,21 +21,19 @@ constexpr std::array<ModeSize, 3> kFullScreenModes{{{320, 240}, {640, 480}, {800
 bool is_four_by_three(std::int64_t width, std::int64_t height) { return height * 4 / 3 == width; }
 
 void store_title(const char* title) {
-  std::strncpy(g_title.data(), title, g_title.size() - 1);
-  g_title.back() = '\0';
-  g_display.title = g_title.data();
+  std::array<char, 256>& stored = display_state.title;
+  std::strncpy(stored.data(), title, stored.size() - 1);
+  stored.back() = '\0';
 }
 
 WindowDesc window_desc(WindowStyle style, const WindowRect& outer) {
-  static WindowIcon icon;
-  icon = {g_display.iconPixels, g_display.iconTransparentKey};
   WindowDesc desc;
-  desc.title = g_display.title != nullptr ? g_display.title : "";
+  desc.title = display_state.title.data();
   desc.style = style;
   desc.outer = outer;
   desc.show = style == WindowStyle::overlapped;
   desc.arrowCursor = style == WindowStyle::overlapped;
-  desc.icon = icon.pixels != nullptr ? &icon : nullptr;
+  desc.icon = display_state.icon.pixels != nullptr ? &display_state.icon : nullptr;
   desc.handler = display_window_procedure;
   return desc;
 }
@@ -45,7 +41,7 @@ WindowDesc window_desc(WindowStyle style, const WindowRect& outer) {
 // Exclusive ownership, a 32-, 24- or 16-bit mode, and a primary surface with two, one or
 // (useless here, it has no back buffer to draw in) no back buffers.
 bool open_full_screen() {
-  DisplayState& d = g_display;
+  DisplayState& d = display_state;
   d.window = platform_window_create(window_desc(WindowStyle::popup, {}));
   if (d.window == nullptr) return false;
   if (!presenter_set_ownership(d.presenter, d.window, ScreenOwnership::exclusive_full_screen)) return false;
@@ -66,7 +62,7 @@ bool open_full_screen() {
 // A framed window centred on the screen, a primary surface, an off-screen surface to draw in
 // and a clipper that keeps the blit inside the window.
 bool open_windowed() {
-  DisplayState& d = g_display;
+  DisplayState& d = display_state;
   const WindowRect frame = platform_window_frame_for_client(WindowStyle::overlapped, d.width, d.height);
   std::int32_t screen_width = 0;
   std::int32_t screen_height = 0;
@@ -92,9 +88,9 @@ bool open_windowed() {
 // The screen must be RGB (no palette) in one of the formats the converters know.
 bool choose_converter() {
   PixelFormat format;
-  if (!surface_pixel_format(g_display.primary, &format) || !format.rgb) return false;
-  g_display.converter = choose_pixel_converter(format.bits, format.redMask, format.greenMask, format.blueMask);
-  return g_display.converter != nullptr;
+  if (!surface_pixel_format(display_state.primary, &format) || !format.rgb) return false;
+  display_state.converter = choose_pixel_converter(format.bits, format.redMask, format.greenMask, format.blueMask);
+  return display_state.converter != nullptr;
 }
 
 int fail_open() {
@@ -124,12 +120,11 @@ bool fit_full_screen_size(std::int32_t* width, std::int32_t* height) {
 }
 
 void display_set_icon(const std::uint32_t* pixels, std::uint32_t transparent_key) {
-  g_display.iconPixels = pixels;
-  g_display.iconTransparentKey = transparent_key;
+  display_state.icon = {pixels, transparent_key};
 }
 
 int display_open(const char* title, std::int32_t* width, std::int32_t* height) {
-  DisplayState& d = g_display;
+  DisplayState& d = display_state;
   if (title != nullptr) store_title(title);
   if (width != nullptr && height != nullptr) {
     d.width = *width;
@@ -157,7 +152,7 @@ int display_open(const char* title, std::int32_t* width, std::int32_t* height) {
 }
 
 void display_release_all() {
-  DisplayState& d = g_display;
+  DisplayState& d = display_state;
   surface_release(d.offscreen);
   d.offscreen = nullptr;
   surface_release(d.primary);  // takes its back buffers with it

@@ -16,23 +16,23 @@ void pace_frame() {
   do {
     platform_sleep(1);
     now = platform_tick_count();
-  } while (now - g_display.lastFrameTime < kMinFrameMilliseconds);
-  g_display.lastFrameTime = now;
+  } while (now - display_state.lastFrameTime < kMinFrameMilliseconds);
+  display_state.lastFrameTime = now;
 }
 
 void convert_frame(const std::uint32_t* framebuffer, const SurfaceLock& lock) {
   // The surface was made at the presentation size; the bounds still come from what it says it has.
-  const std::int32_t rows = std::min(g_display.height, lock.height);
-  const std::int32_t columns = std::min(g_display.width, lock.width);
+  const std::int32_t rows = std::min(display_state.height, lock.height);
+  const std::int32_t columns = std::min(display_state.width, lock.width);
   for (std::int32_t y = 0; y < rows; ++y) {
-    g_display.converter(framebuffer + std::size_t(y) * std::size_t(g_display.width),
+    display_state.converter(framebuffer + std::size_t(y) * std::size_t(display_state.width),
                         lock.pixels + std::ptrdiff_t(y) * lock.pitch, columns);
   }
 }
 
 // Closes and re-opens in the other mode. 1 when the new mode is up.
 int switch_mode() {
-  DisplayState& d = g_display;
+  DisplayState& d = display_state;
   if (!d.fullScreen) {
     d.savedWidth = d.width;
     d.savedHeight = d.height;
@@ -51,7 +51,7 @@ int switch_mode() {
 
 int display_update(const std::uint32_t* framebuffer) {
   display_dispatch_pending();
-  DisplayState& d = g_display;
+  DisplayState& d = display_state;
   if (d.fullScreen && !d.appActive) return 1;
   if (d.drawing == nullptr || d.converter == nullptr || framebuffer == nullptr) return 0;
 
@@ -72,7 +72,7 @@ int display_update(const std::uint32_t* framebuffer) {
 }
 
 void display_present_window() {
-  const DisplayState& d = g_display;
+  const DisplayState& d = display_state;
   if (d.primary == nullptr || d.offscreen == nullptr) return;
   surface_blit_to_window(d.primary, d.offscreen, d.width, d.height, d.window);
 }
@@ -89,33 +89,15 @@ void display_toggle_full_screen() {
 }
 
 int display_message_box(const char* text, const char* caption) {
-  return platform_message_box(g_display.window, text != nullptr ? text : "", caption != nullptr ? caption : "info");
+  return platform_message_box(display_state.window, text != nullptr ? text : "", caption != nullptr ? caption : "info");
 }
 
 void display_dispatch_pending() {
   PlatformEvent event;
   // The window may change under us (the End key re-opens the display), so look it up each time.
-  while (g_display.window != nullptr && platform_window_next_event(g_display.window, &event)) {
+  while (display_state.window != nullptr && platform_window_next_event(display_state.window, &event)) {
     display_window_procedure(event);
   }
 }
 
-void display_configure(const char* title, std::int32_t* height, std::int32_t* width) {
-  DisplayState& d = g_display;
-  if (title != nullptr) d.title = title;
-  if (height != nullptr) {
-    d.heightPointer = height;
-    d.height = *height;
-  }
-  if (width != nullptr) {
-    d.widthPointer = width;
-    d.width = *width;
-  }
-}
-
-void display_get_size(std::int32_t* width, std::int32_t* height) {
-  if (width != nullptr) *width = g_display.width;
-  if (height != nullptr) *height = g_display.height;
-}
-
-int display_is_full_screen() { return g_display.fullScreen; }
+int display_is_full_screen() { return display_state.fullScreen; }

@@ -1,4 +1,4 @@
-// The window's events as the game sees them: ten hooks and the pointer position.
+// The window's events as the game sees them: a record of ten hooks and the pointer position.
 //
 // The display's window procedure turns each platform event into the display's own actions
 // (repaint, zoom, full-screen toggle, close) and into calls of the hooks below. It runs on the
@@ -19,31 +19,20 @@ using WheelHook = void (*)(int towards_user);  // 1 turned towards the user, 0 a
 inline constexpr std::int32_t kZoom1Command = 1025;
 inline constexpr std::int32_t kZoom2Command = 1026;
 
+// The game's hooks, one per event it may want to hear of.
+struct EventHooks {
+  KeyHook on_key_down = nullptr;         // key pressed, except Escape, which is swallowed
+  KeyHook on_key_up = nullptr;           // key released (Escape included)
+  ButtonHook on_button_down = nullptr;   // mouse button pressed
+  ButtonHook on_button_up = nullptr;     // mouse button released
+  NotifyHook on_window_change = nullptr; // window created or destroyed, focus gained
+  NotifyHook on_focus_lost = nullptr;    // focus lost
+  NotifyHook on_mouse_move = nullptr;    // pointer moved; the position is already in mouse_x, mouse_y
+  DropHook on_file_drop = nullptr;       // a file was dropped on the window (its full path)
+  NotifyHook on_exit = nullptr;          // the window was closed: just before the process ends
+  WheelHook on_wheel = nullptr;          // the mouse wheel turned
+};
+
 // Start-up, once, after display_open (so the first window's creation is not reported).
-// Replaces all ten hooks at once, nulls included. The table survives the full-screen toggle.
-//   on_key_down      key pressed, except Escape, which is swallowed
-//   on_key_up        key released (Escape included)
-//   on_button_down   mouse button pressed
-//   on_button_up     mouse button released
-//   on_window_change window created or destroyed, focus gained
-//   on_focus_lost    focus lost
-//   on_mouse_move    pointer moved; the position is already in mouse_x, mouse_y
-//   on_file_drop     a dropped file that the drop rule sends to the game (see below)
-//   on_exit          the window was closed: just before the process ends
-//   on_wheel         the mouse wheel turned
-void display_set_event_hooks(KeyHook on_key_down, KeyHook on_key_up, ButtonHook on_button_down,
-                             ButtonHook on_button_up, NotifyHook on_window_change, NotifyHook on_focus_lost,
-                             NotifyHook on_mouse_move, DropHook on_file_drop, NotifyHook on_exit,
-                             WheelHook on_wheel);
-
-// The drop rule. A name whose third character from the end is a dot followed by x or X (a
-// two-character extension such as .xm) is a module: it goes to switch_module. Another
-// two-character extension is ignored. Every other name (no extension, or one of one, three or
-// more characters, or a name under three characters) goes to on_file_drop.
-enum class DropTarget : std::uint8_t { file_drop_hook, switch_module, ignored };
-DropTarget classify_dropped_name(const char* name);
-
-// The music switch that the display calls directly for a dropped module (the game's
-// switch_module). Start-up sets it with the hooks; null drops modules silently.
-using SwitchModuleFn = int (*)(const char* path);
-void display_set_module_switch(SwitchModuleFn switch_module);
+// Replaces the whole table, nulls included. The table survives the full-screen toggle.
+void display_set_event_hooks(const EventHooks& hooks);

@@ -3,14 +3,17 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "display/events.h"
 #include "display/pixel_convert.h"
 #include "platform/present.h"
 #include "platform/window.h"
 
+// The display's one state record: everything display_reset_for_tests puts back.
 struct DisplayState {
-  const char* title = nullptr;
+  std::array<char, 256> title{};  // the window title, cut to 255 characters
   std::int32_t width = 0;  // the presentation size: the blit source and the rows of each update
   std::int32_t height = 0;
   std::int32_t* widthPointer = nullptr;  // the caller's own size variables
@@ -35,11 +38,11 @@ struct DisplayState {
 
   std::uint32_t lastFrameTime = 0;
   bool screenSaverOff = false;
-  const std::uint32_t* iconPixels = nullptr;
-  std::uint32_t iconTransparentKey = 0;
+  WindowIcon icon;  // pixels null: no icon of our own
+  EventHooks hooks;  // the game's event hooks; null entries are not reported
 };
 
-extern DisplayState g_display;
+extern DisplayState display_state;
 
 // The frame period the pacing keeps: frames end at least this many milliseconds apart.
 inline constexpr std::uint32_t kMinFrameMilliseconds = 13;

@@ -1,13 +1,18 @@
-// The framebuffer variables and the two operations on the whole frame (see frame.h).
+// The framebuffer variables, the drawing code's state record and the two operations on the
+// whole frame (see frame.h). Main thread only.
 #include "draw/frame.h"
 
 #include <algorithm>
+
+#include "draw/internal.h"
 
 std::int32_t framebuffer_width = 256;
 std::int32_t framebuffer_height = 256;
 std::uint32_t* framebuffer_pixels = nullptr;
 std::uint32_t* framebuffer_last_pixel = nullptr;
 std::uint32_t frame_time = 0;
+
+DrawState draw_state;
 
 void refresh_framebuffer_geometry() {
   if (framebuffer_pixels == nullptr) {

@@ -1,15 +1,13 @@
-// Lines and the crawling dashed outline (see line.h). Owns the dash state. Main thread only.
+// Lines and the crawling dashed outline (see line.h). Main thread only.
 #include "draw/line.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "draw/frame.h"
+#include "draw/internal.h"
 
 namespace {
-
-std::uint32_t g_dash_phase = 0;
-std::uint32_t g_dash_last_move = 0;
 
 // The framebuffer as rows and columns; every write goes through put().
 struct Canvas : FrameTarget {
@@ -78,6 +76,16 @@ void draw_line(int x0, int y0, int x1, int y1, std::span<const std::uint32_t> co
   }
 }
 
+void draw_run(int x, int y, int step, std::span<const std::uint32_t> colours) {
+  Canvas canvas;
+  if (!canvas.open() || (step != 1 && step != -1)) return;
+  std::int64_t at = x;
+  for (const std::uint32_t colour : colours) {
+    canvas.put(at, y, colour);
+    at += step;
+  }
+}
+
 namespace {
 
 // The dash colour of walk pixel i: the counter starts at the phase and is raised before
@@ -122,15 +130,15 @@ void walk_edge(const Canvas& canvas, const Dashes& dashes, std::int64_t base, st
 void draw_dashed_outline(int x0, int y0, int x1, int y1, int length_a, int length_b,
                          std::uint32_t colour_a, std::uint32_t colour_b, std::uint32_t interval_ms) {
   const std::int64_t period = std::int64_t{length_a} + length_b;
-  if (frame_time - g_dash_last_move > interval_ms) {
-    g_dash_phase = period > 0 && g_dash_phase + 1 >= period ? 0 : g_dash_phase + 1;
-    g_dash_last_move = frame_time;
+  if (frame_time - draw_state.dashLastMove > interval_ms) {
+    draw_state.dashPhase = period > 0 && draw_state.dashPhase + 1 >= period ? 0 : draw_state.dashPhase + 1;
+    draw_state.dashLastMove = frame_time;
   }
   Canvas canvas;
   if (!canvas.open()) return;
 
   Dashes dashes{0, period, length_a, colour_a, colour_b};
-  if (period > 0) dashes.first = (std::int64_t{g_dash_phase} + 1) % period;
+  if (period > 0) dashes.first = (std::int64_t{draw_state.dashPhase} + 1) % period;
   const std::int64_t w = std::abs(std::int64_t{x1} - x0), h = std::abs(std::int64_t{y1} - y0);
   const std::int64_t right = std::int64_t{x0} + w, bottom = std::int64_t{y0} + h - 1;
   walk_edge(canvas, dashes, 0, x0, y0, 1, 0, w + 1);                                  // top
@@ -140,6 +148,6 @@ void draw_dashed_outline(int x0, int y0, int x1, int y1, int length_a, int lengt
 }
 
 void reset_dash_state() {
-  g_dash_phase = 0;
-  g_dash_last_move = 0;
+  draw_state.dashPhase = 0;
+  draw_state.dashLastMove = 0;
 }

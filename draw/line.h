@@ -1,7 +1,7 @@
 // Lines and the crawling dashed outline, drawn straight into the framebuffer of draw/frame.h.
 //
-// Owns the dash state (phase and time of its last advance), one for every outline.
-// Neither routine writes outside the framebuffer: pixels that fall outside are skipped.
+// The dash phase lives in the drawing state record (draw/internal.h), one for every outline.
+// No routine here writes outside the framebuffer: pixels that fall outside are skipped.
 // Main thread only.
 #pragma once
 
@@ -13,6 +13,10 @@
 // horizontal steps are budgeted so that a line aimed off the left or right edge stops at
 // that edge. The board draws its grid with it.
 void draw_line(int x0, int y0, int x1, int y1, std::span<const std::uint32_t> colours);
+
+// Writes colours[k] to the pixel (x + k x step, y) for k = 0 .. colours.size() - 1, with step 1
+// (rightwards) or -1 (leftwards). The scope draws its bars with it.
+void draw_run(int x, int y, int step, std::span<const std::uint32_t> colours);
 
 // Draws the outline walked clockwise from (x0, y0) over the rows y0 .. y1 - 1 and the columns
 // x0 .. x1: dashes of length_a pixels of colour_a and length_b of colour_b. The dashes move

@@ -1,14 +1,13 @@
-// Bitmap-font text (see text.h). Owns the current font. Main thread only.
+// Bitmap-font text (see text.h). Main thread only.
 #include "draw/text.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "draw/frame.h"
+#include "draw/internal.h"
 
 namespace {
-
-const Font* g_font = nullptr;
 
 int glyph_advance(const Font& font) { return image_width(font[0]); }
 int glyph_height(const Font& font) { return image_height(font[0]); }
@@ -22,9 +21,9 @@ std::int64_t drawn_length(const char* text) {
 
 }  // namespace
 
-void set_font(const Font* font) { g_font = font; }
+void set_font(const Font* font) { draw_state.font = font; }
 
-const Font* get_font() { return g_font; }
+const Font* get_font() { return draw_state.font; }
 
 void draw_text(const char* text, int x, int y, bool align_right, const Font* font, int first,
                int maximum) {
@@ -49,7 +48,7 @@ void draw_text(const char* text, int x, int y, bool align_right, const Font* fon
 }
 
 void print_text(int x, int y, const char* format, ...) {
-  if (g_font == nullptr) return;
+  if (draw_state.font == nullptr) return;
   std::va_list args;
   va_start(args, format);
   const std::size_t length = format_text_v(text_buffer(), format, args);
@@ -57,9 +56,9 @@ void print_text(int x, int y, const char* format, ...) {
   if (x < 0 || y < 0) {
     if (length == 0) return;
     if (x < 0)
-      x = static_cast<int>((framebuffer_width - std::int64_t{glyph_advance(*g_font)} *
+      x = static_cast<int>((framebuffer_width - std::int64_t{glyph_advance(*draw_state.font)} *
                                                     static_cast<std::int64_t>(length)) >> 1);
-    if (y < 0) y = (framebuffer_height - glyph_height(*g_font)) >> 1;
+    if (y < 0) y = (framebuffer_height - glyph_height(*draw_state.font)) >> 1;
   }
-  draw_text(text_buffer().data(), x, y, false, g_font, kFontFirstCharacter, 0);
+  draw_text(text_buffer().data(), x, y, false, draw_state.font, kFontFirstCharacter, 0);
 }

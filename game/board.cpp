@@ -4,20 +4,14 @@
 
 #include "display/pointer.h"
 #include "game/generator.h"
+#include "game/geometry.h"
+#include "game/internal.h"
 
 std::array<std::uint8_t, kBoardBytes> board{};
-std::int32_t selected_cell = kNoCellSelected;
-Selection selection{};
-std::int32_t hints_dirty = 0;
 std::array<std::int32_t, 10> hint_marks{};
 std::array<std::array<char, 10>, 4> hint_rows{};
 
 namespace {
-
-// Hint column and row start out of range so that the first selection always computes marks.
-constexpr std::int32_t kNoHintCell = 15;
-
-bool pointer_over_board() { return mouse_x > 40 && mouse_x < 220 && mouse_y > 40 && mouse_y < 220; }
 
 void mark_digit(int digit, std::int32_t mark) {
   if (digit >= 1 && digit <= 9) hint_marks[digit] = mark;
@@ -31,7 +25,7 @@ void scan_line(int first, int stride) {
   const auto state = board_cell_state();
   for (int i = 0; i < 9; ++i) {
     const int cell = first + i * stride;
-    if (cell == selected_cell || state[cell] == 0) continue;
+    if (cell == game_state.selectedCell || state[cell] == 0) continue;
     mark_digit(solution[cell], kHintInLine);
   }
 }
@@ -41,6 +35,7 @@ void scan_box() {
   const auto state = board_cell_state();
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
+      const Selection& selection = game_state.selection;
       const int cell = (selection.boxRow * 3 + r) * 9 + selection.boxColumn * 3 + c;
       const std::uint8_t s = state[cell];
       if (cell_kind(s) == kCellGiven) mark_digit(solution[cell], kHintGiven);
@@ -51,8 +46,8 @@ void scan_box() {
 
 void compute_hint_marks() {
   hint_marks.fill(kHintFree);
-  scan_line(selection.row * 9, 1);
-  scan_line(selection.column, 9);
+  scan_line(game_state.selection.row * 9, 1);
+  scan_line(game_state.selection.column, 9);
   scan_box();
 }
 
@@ -81,16 +76,16 @@ std::span<std::uint8_t, kCellCount> board_cell_state() {
 
 void reset_board() {
   board.fill(0);
-  selected_cell = kNoCellSelected;
-  selection = Selection{0, 0, 0, 0, 0, 0, kNoHintCell, kNoHintCell};
-  hints_dirty = 0;
+  game_state.selectedCell = kNoCellSelected;
+  game_state.selection = Selection{};
+  game_state.hintsDirty = 0;
   hint_marks.fill(kHintFree);
   for (auto& text : hint_rows) text.fill('\0');
 }
 
 void on_new_puzzle_click(int button) {
   if (button != -1) return;
-  if (!(mouse_x > 5 && mouse_x < 20 && mouse_y > 5 && mouse_y < 18)) return;
+  if (!(mouse_x > kButtonLeft && mouse_x < kButtonRight && mouse_y > kButtonTop && mouse_y < kButtonBottom)) return;
   generate_puzzle();
   // The selection survives a new puzzle; without this its marks would still describe the
   // old grid when the pointer comes back to the same cell.
@@ -98,8 +93,8 @@ void on_new_puzzle_click(int button) {
 }
 
 void on_digit_wheel(int direction) {
-  if (selected_cell < 0 || selected_cell >= kCellCount) return;
-  std::uint8_t& state = board_cell_state()[selected_cell];
+  if (game_state.selectedCell < 0 || game_state.selectedCell >= kCellCount) return;
+  std::uint8_t& state = board_cell_state()[game_state.selectedCell];
   if (cell_kind(state) == kCellGiven) return;
   int digit = entered_digit(state) + (direction == 0 ? 1 : -1);
   if (digit < 1) {
@@ -112,27 +107,29 @@ void on_digit_wheel(int direction) {
 }
 
 int update_selection() {
-  if (!pointer_over_board()) return 0;
-  if (mouse_x == selection.lastX && mouse_y == selection.lastY && hints_dirty == 0) return 1;
+  if (!inside_board(mouse_x, mouse_y)) return 0;
+  GameState& game = game_state;
+  Selection& selection = game.selection;
+  if (mouse_x == selection.lastX && mouse_y == selection.lastY && game.hintsDirty == 0) return 1;
 
-  const std::int32_t column = (mouse_x - 40) / 20;
-  const std::int32_t row = (mouse_y - 40) / 20;
+  const std::int32_t column = (mouse_x - kBoardEdge) / kCellSize;
+  const std::int32_t row = (mouse_y - kBoardEdge) / kCellSize;
   selection.lastX = mouse_x;
   selection.lastY = mouse_y;
   selection.column = column;
   selection.row = row;
-  selected_cell = row * 9 + column;
+  game.selectedCell = row * 9 + column;
   selection.boxColumn = column / 3;
   selection.boxRow = row / 3;
 
-  if (column != selection.hintColumn || row != selection.hintRow || hints_dirty == 1) {
+  if (column != selection.hintColumn || row != selection.hintRow || game.hintsDirty == 1) {
     selection.hintColumn = column;
     selection.hintRow = row;
     compute_hint_marks();
-    hints_dirty = 0;
+    game.hintsDirty = 0;
   }
   build_hint_rows();
   return 1;
 }
 
-void mark_hints_dirty() { hints_dirty = 1; }
+void mark_hints_dirty() { game_state.hintsDirty = 1; }

@@ -1,8 +1,9 @@
 // The Sudoku board: the solution, what the player sees and entered, the selected cell and the
 // hint marks around it, and the game's two input handlers (new-puzzle click, digit wheel).
 //
-// Owns one process-wide board and selection. Main thread only: the handlers run inside the
-// display's event pump, update_selection inside the frame composition, between frames.
+// Owns the board and its hint arrays; the selection lives in the game's state record
+// (game/internal.h). Main thread only: the handlers run inside the display's event pump,
+// update_selection inside the frame composition, between frames.
 //
 // Cell index = row x 9 + column, rows and columns 0 to 8.
 #pragma once
@@ -31,18 +32,8 @@ inline constexpr int entered_digit(std::uint8_t state) { return state >> 4; }
 std::span<std::uint8_t, kCellCount> board_solution();
 std::span<std::uint8_t, kCellCount> board_cell_state();
 
-// The selection that update_selection derives from the pointer. Column, row and the box are
-// valid once selected_cell is not kNoCellSelected.
-struct Selection {
-  std::int32_t lastX, lastY;            // the pointer position last turned into a cell
-  std::int32_t column, row;             // 0..8
-  std::int32_t boxColumn, boxRow;       // 0..2
-  std::int32_t hintColumn, hintRow;     // the cell the hint marks were last computed for
-};
+// No cell selected yet: the pointer has not entered the board since start-up.
 inline constexpr std::int32_t kNoCellSelected = 255;
-extern std::int32_t selected_cell;  // 0..80, or kNoCellSelected until the pointer first enters
-extern Selection selection;
-extern std::int32_t hints_dirty;    // 1: recompute the hint marks at the next frame
 
 // hint_marks[d] for digit d (index 0 unused): what the player can see of d around the cell.
 inline constexpr std::int32_t kHintFree = 0;     // not seen around the selected cell

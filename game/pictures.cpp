@@ -175,13 +175,16 @@ constexpr std::array<std::uint32_t, kGameIconSize * kGameIconSize> icon_pixels()
 
 constexpr auto kIcon = icon_pixels();
 
-bool g_prepared = false;
+// The converted pictures and whether every one of them converted.
+struct PictureState {
+  GamePictures pictures;
+  bool prepared = false;
+};
+PictureState picture_state;
 
 }  // namespace
 
-std::array<Font, kGameFontCount> font_table{};
-std::array<const RunImage*, kCursorFrameCount> cursor_frames{};
-const RunImage* new_puzzle_button = nullptr;
+const GamePictures& game_pictures() { return picture_state.pictures; }
 
 std::span<const std::uint8_t> packed_glyph(int font, int glyph) {
   if (font < 0 || font >= kGameFontCount || glyph < 0 || glyph >= kFontGlyphCount) return {};
@@ -198,7 +201,8 @@ std::span<const std::uint8_t> packed_new_puzzle_button() { return kPackedButton;
 std::span<const std::uint32_t, kGameIconSize * kGameIconSize> window_icon_pixels() { return kIcon; }
 
 int prepare_game_images() {
-  if (g_prepared) return 1;
+  if (picture_state.prepared) return 1;
+  GamePictures& pictures = picture_state.pictures;
   bool all = true;
   const auto convert = [&](std::span<const std::uint8_t> packed) {
     const RunImage* image = convert_packed_image(packed);
@@ -207,10 +211,10 @@ int prepare_game_images() {
   };
   for (int f = 0; f < kGameFontCount; ++f)
     for (int g = 0; g < kFontGlyphCount; ++g)
-      font_table[static_cast<std::size_t>(f)][static_cast<std::size_t>(g)] = convert(packed_glyph(f, g));
-  for (int i = 0; i < kCursorFrameCount; ++i) cursor_frames[static_cast<std::size_t>(i)] = convert(packed_cursor_frame(i));
-  new_puzzle_button = convert(packed_new_puzzle_button());
-  set_font(&font_table[0]);
-  g_prepared = all;
+      pictures.fonts[static_cast<std::size_t>(f)][static_cast<std::size_t>(g)] = convert(packed_glyph(f, g));
+  for (int i = 0; i < kCursorFrameCount; ++i) pictures.cursorFrames[static_cast<std::size_t>(i)] = convert(packed_cursor_frame(i));
+  pictures.newPuzzleButton = convert(packed_new_puzzle_button());
+  set_font(&pictures.fonts[0]);
+  picture_state.prepared = all;
   return all ? 1 : 0;
 }

@@ -24,14 +24,18 @@ inline constexpr int kGameIconSize = 32;
 // Icon pixels of this value are see-through (the display's transparent key).
 inline constexpr std::uint32_t kWindowIconTransparentKey = 0xFF00FF;
 
-// The font table: 0 white (given digits, hint rows A and D, the loading text; the default),
-// 1 yellow (entered digits, hint row B), 2 green (hint row C). Null glyphs until
-// prepare_game_images has run.
-extern std::array<Font, kGameFontCount> font_table;
-// The cursor's frames (17 x 17, light blue and light yellow), in animation order.
-extern std::array<const RunImage*, kCursorFrameCount> cursor_frames;
-// The new-puzzle button (15 x 13, orange), drawn at (5, 5).
-extern const RunImage* new_puzzle_button;
+// The converted pictures. Fonts: 0 white (given digits, hint rows A and D, the loading text;
+// the default), 1 yellow (entered digits, hint row B), 2 green (hint row C). The cursor's frames
+// are 17 x 17, light blue and light yellow, in animation order; the new-puzzle button is 15 x 13,
+// orange. Null images until prepare_game_images has run; never freed.
+struct GamePictures {
+  std::array<Font, kGameFontCount> fonts{};
+  std::array<const RunImage*, kCursorFrameCount> cursorFrames{};
+  const RunImage* newPuzzleButton = nullptr;
+};
+
+// The frame, the tools and the tests read the pictures through this.
+const GamePictures& game_pictures();
 
 // Game start-up, once before the first frame (later calls do nothing): converts every
 // packed picture into the tables above and selects font 0 as the current font. 1 on

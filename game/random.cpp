@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 
-namespace {
-int c_library_rand() { return std::rand(); }
-RandomSource g_source = c_library_rand;
-}  // namespace
+#include "game/internal.h"
 
-int game_rand() { return g_source(); }
+int game_rand() {
+  const RandomSource source = game_state.randomSource;
+  return source != nullptr ? source() : std::rand();
+}
 
 void game_srand(unsigned seed) { std::srand(seed); }
 
-void set_random_source(RandomSource source) { g_source = source != nullptr ? source : c_library_rand; }
+void set_random_source(RandomSource source) { game_state.randomSource = source; }

@@ -1,4 +1,5 @@
-// The game's frame (see render.h). Main thread only.
+// The game's frame (see render.h). Its colour runs and cursor live in the game's state record.
+// Main thread only.
 #include "game/render.h"
 
 #include <array>
@@ -12,20 +13,12 @@
 #include "draw/text.h"
 #include "game/board.h"
 #include "game/generator.h"
+#include "game/geometry.h"
+#include "game/internal.h"
 #include "game/pictures.h"
 #include "game/scope.h"
 
 namespace {
-
-constexpr int kBoardEdge = 40, kBoardFar = 220, kCellSize = 20, kBoxSize = 60;
-constexpr int kCellInset = 2;  // digits and the cursor sit 2 pixels inside their cell
-
-// The grid's colour runs: grey for the lines between boxes, black between cells. Each run
-// covers the longest line (181 pixels) with room to spare; the display ignores the top byte.
-std::array<std::uint32_t, 256> g_thick_run{};
-std::array<std::uint32_t, 256> g_thin_run{};
-
-Animation* g_cursor = nullptr;
 
 constexpr std::uint32_t kOutlineBlue = 0x8080FF, kOutlineYellow = 0xFFFF80;
 constexpr int kDashLength = 60;
@@ -34,11 +27,11 @@ constexpr std::uint32_t kDashIntervalMs = 42;
 void draw_grid() {
   for (int y = kBoardEdge + kCellSize; y < kBoardFar; y += kCellSize) {
     const bool thick = (y - kBoardEdge) % kBoxSize == 0;
-    draw_line(kBoardEdge, y, kBoardFar, y, thick ? g_thick_run : g_thin_run);
+    draw_line(kBoardEdge, y, kBoardFar, y, thick ? game_state.thickRun : game_state.thinRun);
   }
   for (int x = kBoardEdge + kCellSize; x < kBoardFar; x += kCellSize) {
     const bool thick = (x - kBoardEdge) % kBoxSize == 0;
-    draw_line(x, kBoardEdge, x, kBoardFar, thick ? g_thick_run : g_thin_run);
+    draw_line(x, kBoardEdge, x, kBoardFar, thick ? game_state.thickRun : game_state.thinRun);
   }
 }
 
@@ -46,9 +39,9 @@ void draw_grid() {
 // of its row. Row D, the free digits, goes below.
 void draw_hint_rows() {
   const Font* previous = get_font();
-  set_font(&font_table[2]);
+  set_font(&game_pictures().fonts[2]);
   print_text(-1, 8, "%s", hint_rows[kHintRowC].data());
-  set_font(&font_table[1]);
+  set_font(&game_pictures().fonts[1]);
   print_text(-1, 8, "%s", hint_rows[kHintRowB].data());
   set_font(previous);
   print_text(-1, 8, "%s", hint_rows[kHintRowA].data());
@@ -56,9 +49,10 @@ void draw_hint_rows() {
 }
 
 void draw_selection() {
+  const Selection& selection = game_state.selection;
   const int x = kBoardEdge + kCellSize * selection.column + kCellInset;
   const int y = kBoardEdge + kCellSize * selection.row + kCellInset;
-  if (g_cursor != nullptr) animation_draw(&g_cursor, x, y, 0);
+  if (game_state.cursor != nullptr) animation_draw(&game_state.cursor, x, y, 0);
   draw_hint_rows();
   // 61 x 61 pixels on the box's edges; the outline's bottom edge lies one row above y1.
   const int left = kBoardEdge + kBoxSize * selection.boxColumn;
@@ -67,18 +61,18 @@ void draw_selection() {
                       kOutlineYellow, kDashIntervalMs);
 }
 
-const RunImage* digit_glyph(int font, int digit) { return font_table[font][digit + '0' - kFontFirstCharacter]; }
+const RunImage* digit_glyph(int font, int digit) { return game_pictures().fonts[font][digit + '0' - kFontFirstCharacter]; }
 
 }  // namespace
 
 int prepare_board_rendering() {
-  g_thick_run.fill(0xAAAAAAAA);
-  g_thin_run.fill(0);
-  if (g_cursor != nullptr) return 1;
-  for (const RunImage* frame : cursor_frames)
+  game_state.thickRun.fill(0xAAAAAAAA);
+  game_state.thinRun.fill(0);
+  if (game_state.cursor != nullptr) return 1;
+  for (const RunImage* frame : game_pictures().cursorFrames)
     if (frame == nullptr) return 0;
-  g_cursor = animation_new(cursor_frames, 45, kAnimationWrap, nullptr, nullptr, nullptr);
-  return g_cursor != nullptr;
+  game_state.cursor = animation_new(game_pictures().cursorFrames, 45, kAnimationWrap, nullptr, nullptr, nullptr);
+  return game_state.cursor != nullptr;
 }
 
 int prepare_game_board() {
@@ -109,5 +103,5 @@ void compose_frame() {
   draw_scope(music_last_block());
   draw_cell_digits();
   if (update_selection()) draw_selection();
-  draw_image(new_puzzle_button, 5, 5);
+  draw_image(game_pictures().newPuzzleButton, kButtonX, kButtonY);
 }

@@ -2,10 +2,9 @@
 // board the cursor, the hint rows and the selected box's crawling outline; the new-puzzle
 // button in every frame.
 //
-// Owns the grid's line-colour runs and the cursor animation. Drawing positions are fixed
-// framebuffer pixels (the board spans 40 .. 220 on both axes, cells of 20); only the
-// background, the scope's height and the centring of the hint rows follow the framebuffer's
-// size. Main thread only.
+// Drawing positions are fixed framebuffer pixels (game/geometry.h); only the background, the
+// scope's height and the centring of the hint rows follow the framebuffer's size. Main thread
+// only.
 #pragma once
 
 // Game start-up, once, after prepare_game_images and before the first frame: fills the

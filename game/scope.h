@@ -1,19 +1,18 @@
 // The audio scope: a bar per framebuffer row down the left edge, showing the last block of
 // music that the mixer published.
 //
-// Owns the scope's palette and its sampling step (recomputed whenever the framebuffer width
-// or the block's length changes). Main thread only: it reads the published block without a
-// lock, so a frame may show a block that is being rewritten, which is harmless.
+// Its palette and sampling step live in the game's state record (game/internal.h). Main thread
+// only: it reads the published block without a lock, so a frame may show a block that is
+// being rewritten, which is harmless.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-// Red ramping from 107 at entry 0 to 255 at entry 148 and on, with green 0x2B and blue 0xC6.
-// A bar's k-th pixel from the centre column takes entry 64 + 4k.
+// The palette: red ramping from 107 at entry 0 to 255 at entry 148 and on, with green 0x2B and
+// blue 0xC6. A bar's k-th pixel from the centre column takes entry 64 + 4k.
 inline constexpr std::size_t kScopePaletteSize = 1024;
-extern std::array<std::uint32_t, kScopePaletteSize> scope_palette;
 
 // Game start-up fills the palette once, before the first frame.
 void fill_scope_palette();

@@ -12,6 +12,7 @@
 #include "display/events.h"
 #include "draw/frame.h"
 #include "game/board.h"
+#include "game/drop.h"
 #include "game/loading_frame.h"
 #include "game/pictures.h"
 #include "game/random.h"
@@ -41,10 +42,6 @@ void allocate_framebuffer() {
   refresh_framebuffer_geometry();
 }
 
-void register_event_hooks() {
-  display_set_event_hooks(nullptr, nullptr, on_new_puzzle_click, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          on_digit_wheel);
-}
 
 void tell_display_failure() {
   std::fprintf(stderr, "%s\n", kDisplayFailureText);
@@ -52,14 +49,24 @@ void tell_display_failure() {
 }
 
 [[noreturn]] void run_frame_loop() {
-  for (;;) {
-    frame_time = platform_tick_count();
-    compose_frame();
-    display_update(framebuffer_pixels);
-  }
+  for (;;) run_frame();
 }
 
 }  // namespace
+
+EventHooks game_event_hooks() {
+  EventHooks hooks;
+  hooks.on_button_down = on_new_puzzle_click;
+  hooks.on_file_drop = on_file_dropped;
+  hooks.on_wheel = on_digit_wheel;
+  return hooks;
+}
+
+int run_frame() {
+  frame_time = platform_tick_count();
+  compose_frame();
+  return display_update(framebuffer_pixels);
+}
 
 int file_exists(const char* path) {
   if (path == nullptr) return 0;
@@ -75,7 +82,7 @@ int game_startup() {
   allocate_framebuffer();
   install_window_icon();
   if (!display_open(kTitle, &framebuffer_width, &framebuffer_height)) return 0;
-  register_event_hooks();
+  display_set_event_hooks(game_event_hooks());
   return 1;
 }
 

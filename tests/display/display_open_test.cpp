@@ -139,7 +139,7 @@ TEST_F(DisplayTest, FullScreenOpenFallsBackInOrder) {
     for (HeadlessRefusal refusal : c.refusals) headless_refuse(refusal);
     framebuffer_width = 256;
     framebuffer_height = 256;
-    g_display.fullScreen = 1;
+    display_state.fullScreen = 1;
     EXPECT_EQ(open(), c.opened);
     EXPECT_EQ(framebuffer_width, 640);
     EXPECT_EQ(framebuffer_height, 480);
@@ -156,8 +156,9 @@ TEST_F(DisplayTest, FullScreenOpenFallsBackInOrder) {
 TEST_F(DisplayTest, EndSwitchesToFullScreenAndBackAndIsReported) {
   ASSERT_EQ(open(), 1);
   g_keys_down.clear();
-  display_set_event_hooks(record_key_down, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr);
+  EventHooks hooks;
+  hooks.on_key_down = record_key_down;
+  display_set_event_hooks(hooks);
   headless_clear_presentation_calls();
 
   deliver({EventKind::key_down, 0x23});

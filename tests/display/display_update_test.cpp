@@ -34,7 +34,7 @@ TEST_F(DisplayTest, TheBackgroundReachesTheWindowInTheScreenFormat) {
 }
 
 TEST_F(DisplayTest, FullScreenFramesAreFlippedAtTheModeSize) {
-  g_display.fullScreen = 1;
+  display_state.fullScreen = 1;
   ASSERT_EQ(open(), 1);
   fill_background();
   ASSERT_EQ(display_update(framebuffer_pixels), 1);
@@ -69,7 +69,7 @@ TEST_F(DisplayTest, PacingSurvivesTheClockWrapping) {
 }
 
 TEST_F(DisplayTest, AnInactiveFullScreenProgramNeitherDrawsNorWaits) {
-  g_display.fullScreen = 1;
+  display_state.fullScreen = 1;
   ASSERT_EQ(open(), 1);
   deliver({EventKind::activate_app, 0});
   headless_clear_presentation_calls();

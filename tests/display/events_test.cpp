@@ -18,19 +18,14 @@ void mouse_move() { g_seen.push_back("move " + std::to_string(mouse_x) + "," + s
 void file_drop(const char* path) { g_seen.push_back(std::string("drop ") + path); }
 void on_exit() { std::fprintf(stderr, "on_exit ran\n"); }
 void wheel(int towards) { g_seen.push_back("wheel " + std::to_string(towards)); }
-int switch_module(const char* path) {
-  g_seen.push_back(std::string("module ") + path);
-  return 1;
-}
 
 class EventsTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
     ASSERT_EQ(open(), 1);
-    display_set_event_hooks(key_down, key_up, button_down, button_up, window_change, focus_lost, mouse_move,
-                            file_drop, on_exit, wheel);
-    display_set_module_switch(switch_module);
+    display_set_event_hooks({key_down, key_up, button_down, button_up, window_change, focus_lost, mouse_move,
+                             file_drop, on_exit, wheel});
     g_seen.clear();
   }
 };
@@ -85,32 +80,11 @@ TEST_F(EventsTest, ButtonsWheelAndFocusReachTheirHooks) {
                                               "window", "focus lost"}));
 }
 
-TEST(DropRule, TheThirdCharacterFromTheEndDecides) {
-  struct Case {
-    const char* name;
-    DropTarget target;
-  };
-  const Case cases[] = {
-      {"/music/song.xm", DropTarget::switch_module},
-      {"/music/SONG.XM", DropTarget::switch_module},
-      {"a.xz", DropTarget::switch_module},
-      {"/music/song.mod", DropTarget::file_drop_hook},
-      {"/music/song.s3m", DropTarget::file_drop_hook},
-      {"/music/README", DropTarget::file_drop_hook},
-      {"/music/song.c", DropTarget::file_drop_hook},
-      {"/music/song.it", DropTarget::ignored},
-      {"/music/song.wm", DropTarget::ignored},
-      {"ab", DropTarget::file_drop_hook},  // too short to have a two-character extension
-      {"", DropTarget::file_drop_hook},
-  };
-  for (const Case& c : cases) EXPECT_EQ(classify_dropped_name(c.name), c.target) << c.name;
-}
-
-TEST_F(EventsTest, ADroppedModuleSwitchesTheMusicAndOtherFilesGoToTheGame) {
+TEST_F(EventsTest, EveryDroppedFileGoesToTheDropHookWithItsPath) {
   deliver({EventKind::drop, 0, 0, "/tmp/tune.xm"});
   deliver({EventKind::drop, 0, 0, "/tmp/tune.s3m"});
   deliver({EventKind::drop, 0, 0, "/tmp/tune.it"});
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"module /tmp/tune.xm", "drop /tmp/tune.s3m"}));
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"drop /tmp/tune.xm", "drop /tmp/tune.s3m", "drop /tmp/tune.it"}));
 }
 
 TEST_F(EventsTest, ZoomTwoDoublesTheOuterSizeCentredAndZoomOneRestoresIt) {

@@ -7,6 +7,7 @@
 
 #include "display/pointer.h"
 #include "game/board.h"
+#include "game/internal.h"
 #include "game/random.h"
 
 namespace {
@@ -45,12 +46,12 @@ TEST_F(BoardTest, PointerSelectsTheCellUnderIt) {
     reset_board();
     point_at(c.x, c.y);
     EXPECT_EQ(update_selection(), c.cell != kNoCellSelected) << c.x << "," << c.y;
-    EXPECT_EQ(selected_cell, c.cell) << c.x << "," << c.y;
+    EXPECT_EQ(game_state.selectedCell, c.cell) << c.x << "," << c.y;
     if (c.cell == kNoCellSelected) continue;
-    EXPECT_EQ(selection.column, c.cell % 9);
-    EXPECT_EQ(selection.row, c.cell / 9);
-    EXPECT_EQ(selection.boxColumn, c.boxColumn);
-    EXPECT_EQ(selection.boxRow, c.boxRow);
+    EXPECT_EQ(game_state.selection.column, c.cell % 9);
+    EXPECT_EQ(game_state.selection.row, c.cell / 9);
+    EXPECT_EQ(game_state.selection.boxColumn, c.boxColumn);
+    EXPECT_EQ(game_state.selection.boxRow, c.boxRow);
   }
 }
 
@@ -58,7 +59,7 @@ TEST_F(BoardTest, SelectionStaysWhenThePointerLeavesTheBoard) {
   select_cell(2, 7);
   point_at(230, 10);
   EXPECT_EQ(update_selection(), 0);
-  EXPECT_EQ(selected_cell, 2 * 9 + 7);
+  EXPECT_EQ(game_state.selectedCell, 2 * 9 + 7);
   on_digit_wheel(0);
   EXPECT_EQ(board_cell_state()[2 * 9 + 7], 0x12);
 }
@@ -77,10 +78,10 @@ TEST_F(BoardTest, WheelStepsTheDigitBetweenEmptyAndNine) {
   select_cell(4, 4);
   for (const auto& c : cases) {
     board_cell_state()[40] = c.before;
-    hints_dirty = 0;
+    game_state.hintsDirty = 0;
     on_digit_wheel(c.direction);
     EXPECT_EQ(board_cell_state()[40], c.after) << int(c.before) << " dir " << c.direction;
-    EXPECT_EQ(hints_dirty, 1);
+    EXPECT_EQ(game_state.hintsDirty, 1);
   }
 }
 
@@ -93,14 +94,14 @@ TEST_F(BoardTest, TenTurnsAwayFromEmptyStopAtNine) {
 TEST_F(BoardTest, WheelLeavesGivensAndUnselectedBoardAlone) {
   on_digit_wheel(0);  // nothing selected yet
   for (auto s : board_cell_state()) ASSERT_EQ(s, 0);
-  EXPECT_EQ(hints_dirty, 0);
+  EXPECT_EQ(game_state.hintsDirty, 0);
 
   board_cell_state()[10] = kCellGiven;
   select_cell(1, 1);
   on_digit_wheel(0);
   on_digit_wheel(1);
   EXPECT_EQ(board_cell_state()[10], kCellGiven);
-  EXPECT_EQ(hints_dirty, 0);
+  EXPECT_EQ(game_state.hintsDirty, 0);
 }
 
 struct ClickCase {

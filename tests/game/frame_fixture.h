@@ -12,6 +12,7 @@
 #include "draw/frame.h"
 #include "draw/line.h"
 #include "game/board.h"
+#include "game/internal.h"
 #include "game/pictures.h"
 #include "game/render.h"
 #include "game/scope.h"
@@ -56,7 +57,7 @@ class FrameTest : public ::testing::Test {
   Glyph glyph_of(int font, char character) {
     constexpr std::uint32_t kSentinel = 0x12345678;
     std::fill(pixels_.begin(), pixels_.end(), kSentinel);
-    draw_image(font_table[font][character - 32], 0, 0);
+    draw_image(game_pictures().fonts[font][character - 32], 0, 0);
     Glyph g;
     for (int i = 0; i < 64; ++i) {
       g.colour[i] = pixel(i % 8, i / 8);

@@ -8,6 +8,8 @@
 #include "display/events.h"
 #include "display/internal.h"
 #include "game/generator.h"
+#include "game/internal.h"
+#include "game/startup.h"
 #include "platform/clock.h"
 #include "platform/headless/headless.h"
 #include "tests/game/frame_fixture.h"
@@ -22,8 +24,7 @@ class HeadlessGameTest : public FrameTest {
     headless_set_tick_count(100000);
     FrameTest::SetUp();
     ASSERT_EQ(display_open("[Quorrbal]", &framebuffer_width, &framebuffer_height), 1);
-    display_set_event_hooks(nullptr, nullptr, on_new_puzzle_click, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, on_digit_wheel);
+    display_set_event_hooks(game_event_hooks());
     std::srand(11);
     generate_puzzle();
   }
@@ -33,14 +34,13 @@ class HeadlessGameTest : public FrameTest {
     FrameTest::TearDown();
   }
 
-  // One turn of the frame loop: the events queued so far reach the hooks, then the frame is
-  // composed and presented.
+  // Two turns of the game's frame loop: in the first the events queued so far reach the hooks
+  // (display_update pumps them after the frame is composed), the second composes and presents
+  // what they changed.
   void play(std::initializer_list<PlatformEvent> events, const char* dump_name = nullptr) {
     for (const PlatformEvent& e : events) headless_push_event(e);
-    display_dispatch_pending();
-    frame_time = platform_tick_count();
-    compose_frame();
-    ASSERT_EQ(display_update(framebuffer_pixels), 1);
+    ASSERT_EQ(run_frame(), 1);
+    ASSERT_EQ(run_frame(), 1);
     const char* dir = std::getenv("QUORRBAL_GAME_FRAME_DIR");
     if (dir != nullptr && dump_name != nullptr) headless_write_frame_ppm((std::string(dir) + "/" + dump_name + ".ppm").c_str());
   }
@@ -66,7 +66,7 @@ TEST_F(HeadlessGameTest, PointerOverTheCentreBoxShowsCursorOutlineAndDigits) {
   board_solution()[0] = 7, board_cell_state()[0] = kCellGiven;
   play({move(150, 150)}, "centre");
   expect_presented_frame();
-  EXPECT_EQ(selected_cell, 50);
+  EXPECT_EQ(game_state.selectedCell, 50);
   for (auto [x, y] : {std::pair{100, 100}, {160, 100}, {160, 160}, {100, 160}, {130, 100}, {100, 130}})
     EXPECT_TRUE(outline_colour(headless_frame_pixel(x, y))) << x << "," << y;
   EXPECT_EQ(headless_frame_pixel(100, 161), 0xAAAAAAu);  // the thick line goes on below the outline

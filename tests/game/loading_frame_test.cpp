@@ -39,7 +39,7 @@ TEST(LoadingFrame, ShowsTheLoadingTextCentredInFont0) {
   refresh_framebuffer_geometry();
   ASSERT_EQ(display_open("[Quorrbal]", &framebuffer_width, &framebuffer_height), 1);
   ASSERT_EQ(prepare_game_images(), 1);
-  ASSERT_EQ(get_font(), &font_table[0]);
+  ASSERT_EQ(get_font(), &game_pictures().fonts[0]);
 
   const int before = headless_frames_presented();
   show_loading_frame();
@@ -51,7 +51,7 @@ TEST(LoadingFrame, ShowsTheLoadingTextCentredInFont0) {
   std::vector<std::uint32_t> expected(256 * 256);
   for (std::uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
   for (int c = 0; c < 13; ++c) {
-    const auto glyph = decode(font_table[0][static_cast<std::size_t>(text[c] - 32)]);
+    const auto glyph = decode(game_pictures().fonts[0][static_cast<std::size_t>(text[c] - 32)]);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x)
         if (glyph[static_cast<std::size_t>(y * 8 + x)] != kSeeThrough)
@@ -78,7 +78,7 @@ TEST(GamePictures, HaveTheSizesAndColoursTheBoardExpects) {
   for (int f = 0; f < kGameFontCount; ++f) {
     std::set<std::vector<std::uint32_t>> shapes;
     for (int g = 0; g < kFontGlyphCount; ++g) {
-      const RunImage* glyph = font_table[static_cast<std::size_t>(f)][static_cast<std::size_t>(g)];
+      const RunImage* glyph = game_pictures().fonts[static_cast<std::size_t>(f)][static_cast<std::size_t>(g)];
       ASSERT_NE(glyph, nullptr);
       EXPECT_EQ(image_width(glyph), 8);
       EXPECT_EQ(image_height(glyph), 8);
@@ -89,16 +89,16 @@ TEST(GamePictures, HaveTheSizesAndColoursTheBoardExpects) {
     EXPECT_EQ(shapes.size(), static_cast<std::size_t>(kFontGlyphCount - 1)) << "every character looks different";
   }
   std::set<std::vector<std::uint32_t>> frames;
-  for (const RunImage* frame : cursor_frames) {
+  for (const RunImage* frame : game_pictures().cursorFrames) {
     EXPECT_EQ(image_width(frame), 17);
     EXPECT_EQ(image_height(frame), 17);
     EXPECT_EQ(colours_of(frame), (std::set<std::uint32_t>{0x8080FF, 0xFFFF80}));
     frames.insert(decode(frame));
   }
   EXPECT_EQ(frames.size(), 9u) << "every cursor frame differs";
-  EXPECT_EQ(image_width(new_puzzle_button), 15);
-  EXPECT_EQ(image_height(new_puzzle_button), 13);
-  EXPECT_EQ(colours_of(new_puzzle_button), std::set<std::uint32_t>{0xFC7F00});
+  EXPECT_EQ(image_width(game_pictures().newPuzzleButton), 15);
+  EXPECT_EQ(image_height(game_pictures().newPuzzleButton), 13);
+  EXPECT_EQ(colours_of(game_pictures().newPuzzleButton), std::set<std::uint32_t>{0xFC7F00});
   const auto icon = window_icon_pixels();
   EXPECT_EQ(std::count(icon.begin(), icon.end(), kWindowIconTransparentKey), 1 + 1) << "only two see-through corners";
 }

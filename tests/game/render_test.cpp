@@ -108,7 +108,7 @@ TEST_F(FrameTest, PointerOverACellDrawsCursorOutlineAndHints) {
 
   // The cursor is one of its frames, with its top left corner at (142, 142).
   int matching = 0;
-  for (const RunImage* cursor_frame : cursor_frames) {
+  for (const RunImage* cursor_frame : game_pictures().cursorFrames) {
     std::copy(plain.begin(), plain.end(), pixels_.begin());
     draw_image(cursor_frame, 142, 142);
     bool same = true;

@@ -36,7 +36,7 @@ TEST_F(FrameTest, ScopeBarLengthsAndColours) {
       for (int x = 0; x < 256; ++x) {
         const bool in_bar = scope_row && x >= c.firstX && x <= c.lastX;
         const int k = x >= 26 ? x - 26 : 26 - x;
-        const std::uint32_t want = in_bar ? scope_palette[64 + 4 * k] : background(x, y);
+        const std::uint32_t want = in_bar ? game_state.scopePalette[64 + 4 * k] : background(x, y);
         ASSERT_EQ(pixel(x, y), want) << "byte " << int(c.highByte) << " at " << x << "," << y;
       }
     }
@@ -44,11 +44,11 @@ TEST_F(FrameTest, ScopeBarLengthsAndColours) {
 }
 
 TEST_F(FrameTest, ScopePaletteRampsRedUpToFull) {
-  EXPECT_EQ(scope_palette[0], 0x6B2BC6u);
-  EXPECT_EQ(scope_palette[64], 0xAB2BC6u);  // the centre column: red 171
-  EXPECT_EQ(scope_palette[147], 0xFE2BC6u);
-  EXPECT_EQ(scope_palette[148], 0xFF2BC6u);
-  EXPECT_EQ(scope_palette[1023], 0xFF2BC6u);
+  EXPECT_EQ(game_state.scopePalette[0], 0x6B2BC6u);
+  EXPECT_EQ(game_state.scopePalette[64], 0xAB2BC6u);  // the centre column: red 171
+  EXPECT_EQ(game_state.scopePalette[147], 0xFE2BC6u);
+  EXPECT_EQ(game_state.scopePalette[148], 0xFF2BC6u);
+  EXPECT_EQ(game_state.scopePalette[1023], 0xFF2BC6u);
 }
 
 // The first half of the block's frames point right, the second half left.

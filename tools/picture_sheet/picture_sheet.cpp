@@ -15,8 +15,8 @@ namespace {
 void draw_font_rows(int font, int y) {
   // Two rows of the 91 characters, then the digits at the board's double size.
   for (int i = 0; i < kFontGlyphCount; ++i)
-    draw_image(font_table[font][i], 8 + (i % 46) * 8, y + (i / 46) * 10);
-  for (int d = 1; d <= 9; ++d) draw_image_2x(font_table[font]['0' + d - kFontFirstCharacter], 8 + (d - 1) * 20, y + 22);
+    draw_image(game_pictures().fonts[font][i], 8 + (i % 46) * 8, y + (i / 46) * 10);
+  for (int d = 1; d <= 9; ++d) draw_image_2x(game_pictures().fonts[font]['0' + d - kFontFirstCharacter], 8 + (d - 1) * 20, y + 22);
 }
 
 bool write_ppm(const char* path) {
@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
   }
   fill_background();
   for (int font = 0; font < kGameFontCount; ++font) draw_font_rows(font, 4 + font * 46);
-  for (int f = 0; f < kCursorFrameCount; ++f) draw_image(cursor_frames[f], 8 + f * 22, 145);
-  draw_image(new_puzzle_button, 210, 147);
+  for (int f = 0; f < kCursorFrameCount; ++f) draw_image(game_pictures().cursorFrames[f], 8 + f * 22, 145);
+  draw_image(game_pictures().newPuzzleButton, 210, 147);
   const auto icon = window_icon_pixels();
   for (int y = 0; y < kGameIconSize; ++y)
     for (int x = 0; x < kGameIconSize; ++x)
       if (icon[y * kGameIconSize + x] != kWindowIconTransparentKey)
         pixels[(140 + y) * framebuffer_width + 240 + x] = icon[y * kGameIconSize + x];
-  set_font(&font_table[0]);
+  set_font(&game_pictures().fonts[0]);
   print_text(-1, 184, ".. loading ..");
   return write_ppm(argc > 1 ? argv[1] : "pictures.ppm") ? 0 : 1;
 }
