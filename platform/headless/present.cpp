@@ -11,8 +11,6 @@ void headless_window_activate(PlatformWindow* window);
 
 namespace {
 
-PlatformWindow* g_owner = nullptr;  // the window that owns the screen
-
 void log_call(const std::string& text) { headless_state().calls.push_back(text); }
 
 std::string size_text(std::int32_t width, std::int32_t height) {
@@ -52,7 +50,7 @@ PlatformPresenter* presenter_create() {
 void presenter_release(PlatformPresenter* presenter) {
   if (presenter == nullptr) return;
   log_call("release presenter");
-  g_owner = nullptr;
+  headless_state().screenOwner = nullptr;
   delete presenter;
 }
 
@@ -61,7 +59,7 @@ int presenter_set_ownership(PlatformPresenter* presenter, PlatformWindow* window
   log_call(exclusive ? "ownership exclusive" : "ownership shared");
   if (headless_refused(exclusive ? HeadlessRefusal::exclusive_ownership : HeadlessRefusal::shared_ownership)) return 0;
   presenter->exclusive = exclusive;
-  g_owner = window;
+  headless_state().screenOwner = window;
   if (exclusive) headless_window_activate(window);
   return 1;
 }
@@ -76,7 +74,7 @@ int presenter_set_display_mode(PlatformPresenter* presenter, std::int32_t width,
   presenter->modeWidth = width;
   presenter->modeHeight = height;
   presenter->modeBits = bits;
-  headless_window_cover_screen(g_owner, width, height);
+  headless_window_cover_screen(headless_state().screenOwner, width, height);
   return 1;
 }
 

@@ -61,7 +61,9 @@ struct HeadlessState {
   std::int32_t rowPadding = 0;
   std::array<bool, static_cast<std::size_t>(HeadlessRefusal::count)> refused{};
 
+  std::atomic<std::uint32_t> now{0};  // the clock, in milliseconds; any thread reads it
   PlatformWindow* window = nullptr;  // the one open window
+  PlatformWindow* screenOwner = nullptr;  // the window that owns the screen
   int windowsCreated = 0;
   std::vector<std::string> calls;
   HeadlessFrame lastFrame;

@@ -49,6 +49,7 @@ void headless_reset() {
   state.screenSaverSwitches.clear();
   state.openedFiles.clear();
   state.exitObserver = nullptr;
+  state.screenOwner = nullptr;
   headless_set_tick_count(0);
 }
 

@@ -1,4 +1,5 @@
-// The SDL2 back-end's records, shared by its files. Private to platform/sdl2. Main thread only.
+// The SDL2 back-end's records and its one state record, shared by its files. Private to
+// platform/sdl2. Main thread only.
 //
 // What the back-end implements: the window with its events (window.cpp, key map in keys.cpp),
 // the presentation device as an SDL renderer with streaming textures (present.cpp), the
@@ -55,6 +56,14 @@ struct PlatformWindow {
   PendingEvents pending;
   std::string dropPath;
 };
+
+// The back-end's one state record.
+struct Sdl2State {
+  PlatformWindow* window = nullptr;  // the one open window
+  bool videoReady = false;           // SDL's video and event subsystems are up
+  bool audioReady = false;           // SDL's audio subsystem is up
+};
+extern Sdl2State sdl2_state;
 
 // Initialises SDL's video (and event) subsystem once. false when there is no display.
 bool sdl2_video_ready();

@@ -11,8 +11,7 @@
 // SDL falls back to its invisible "offscreen" driver when no display server answers; a game
 // nobody can see is no display, so that driver counts only when it was asked for by name.
 bool sdl2_video_ready() {
-  static bool ready = false;
-  if (ready) return true;
+  if (sdl2_state.videoReady) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -21,7 +20,7 @@ bool sdl2_video_ready() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
-  ready = true;
+  sdl2_state.videoReady = true;
   return true;
 }
 

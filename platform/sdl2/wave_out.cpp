@@ -36,9 +36,8 @@ void fill_from_ring(void* data, Uint8* stream, int length) {
 }
 
 bool audio_ready() {
-  static bool ready = false;
-  if (!ready) ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  return ready;
+  if (!sdl2_state.audioReady) sdl2_state.audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  return sdl2_state.audioReady;
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "platform/sdl2/sdl2_state.h"
 
-namespace {
+Sdl2State sdl2_state;
 
-PlatformWindow* g_window = nullptr;  // the one open window
+namespace {
 
 void send(PlatformWindow* window, const PlatformEvent& event) {
   if (window->desc.handler != nullptr) window->desc.handler(event);
@@ -162,7 +162,7 @@ void translate(PlatformWindow* window, const SDL_Event& event) {
 }  // namespace
 
 PlatformWindow* platform_window_create(const WindowDesc& desc) {
-  if (!sdl2_video_ready() || g_window != nullptr) return nullptr;
+  if (!sdl2_video_ready() || sdl2_state.window != nullptr) return nullptr;
   const bool popup = desc.style == WindowStyle::popup;
   const Uint32 flags = (popup ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE) |
                        (desc.show ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
@@ -179,7 +179,7 @@ PlatformWindow* platform_window_create(const WindowDesc& desc) {
   window->id = SDL_GetWindowID(window->window);
   if (desc.icon != nullptr && desc.icon->pixels != nullptr) set_icon(window->window, *desc.icon);
   SDL_ShowCursor(desc.arrowCursor ? SDL_ENABLE : SDL_DISABLE);
-  g_window = window;
+  sdl2_state.window = window;
   send(window, {EventKind::create});
   if (popup) {
     report_client_size(window, 0, 0, true);  // nothing is shown until the display mode is set
@@ -193,7 +193,7 @@ void platform_window_destroy(PlatformWindow* window) {
   if (window == nullptr) return;
   send(window, {EventKind::destroy});
   SDL_DestroyWindow(window->window);
-  if (g_window == window) g_window = nullptr;
+  if (sdl2_state.window == window) sdl2_state.window = nullptr;
   delete window;
 }
 
