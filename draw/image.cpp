@@ -1,7 +1,7 @@
 // Packed-image conversion and the run-image blits (see image.h).
 //
-// Trust model: the packed data is the program's own, but it is still read through a span
-// and checked before anything is allocated, so a bad picture fails with null instead of
+// Trust model: the packed data is the program's own, but it is still read through a
+// ByteReader and checked before anything is allocated, so a bad picture fails with null instead of
 // writing past its block. Run images are only ever made here, so the blits walk them
 // without further checks; what they do check is every framebuffer write.
 #include "draw/image.h"
@@ -11,90 +11,83 @@
 #include <cstring>
 #include <limits>
 
-#include "draw/frame.h"
+#include "base/byte_reader.h"
 #include "base/registry.h"
+#include "draw/frame.h"
 
 namespace {
 
-constexpr std::size_t kPackedHeaderBytes = 16;
 constexpr std::size_t kRunImageHeaderWords = 3;
 // No picture of the game comes near this; it only keeps a bad size field from asking for
 // gigabytes.
 constexpr std::uint32_t kMaxRunImageBytes = 16u << 20;
-
-std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-         std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-}
-
-std::int16_t read_i16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8);
-}
 
 struct PackedHeader {
   unsigned colours = 0;
   int width = 0;
   int rows = 0;  // a negative height has no rows
   std::uint32_t outputBytes = 0;
+  std::span<const std::uint8_t> palette;  // colours x 4 bytes
   std::size_t rowsAt = 0;
 };
 
 bool read_header(std::span<const std::uint8_t> packed, PackedHeader& header) {
-  if (packed.size() < kPackedHeaderBytes) return false;
-  header.colours = packed[3];
-  header.width = read_i16(packed, 8);
-  header.rows = std::max(0, int{read_i16(packed, 10)});
-  header.outputBytes = read_u32(packed, 12);
-  header.rowsAt = kPackedHeaderBytes + 4 * std::size_t{header.colours};
-  return packed.size() >= header.rowsAt && header.outputBytes <= kMaxRunImageBytes;
+  ByteReader reader{packed};
+  reader.skip(3);  // "agf"
+  header.colours = reader.u8();
+  reader.skip(4);  // the record's length
+  header.width = reader.i16();
+  header.rows = std::max(0, int{reader.i16()});
+  header.outputBytes = reader.u32();
+  header.palette = reader.take(4 * std::size_t{header.colours});
+  header.rowsAt = reader.position();
+  return reader.ok() && header.outputBytes <= kMaxRunImageBytes;
 }
 
 // Walks the packed rows once without writing, checking every length and palette index
 // against the data; returns the run image's size in words, or 0 when the rows are bad.
 std::size_t measure_rows(std::span<const std::uint8_t> packed, const PackedHeader& header) {
-  std::size_t at = header.rowsAt;
+  ByteReader reader{packed};
+  reader.seek(header.rowsAt);
+  const auto known = [&](unsigned index) { return index < header.colours; };
   std::size_t words = kRunImageHeaderWords + 1;
   for (int row = 0; row < header.rows; ++row) {
-    if (at >= packed.size()) return 0;
-    const unsigned runs = packed[at++];
+    const unsigned runs = reader.u8();
     words += 1;
     for (unsigned run = 0; run < runs; ++run) {
-      if (packed.size() - at < 2) return 0;
-      const unsigned length = packed[at + 1];
-      at += 2;
-      const std::size_t pixel_bytes = length / 2 + length % 2;
-      if (packed.size() - at < pixel_bytes) return 0;
+      reader.skip(1);  // the gap before the run
+      const unsigned length = reader.u8();
+      const auto pixels = reader.take(length / 2 + length % 2);
+      if (!reader.ok()) return 0;
       for (std::size_t i = 0; i < length / 2; ++i) {
-        const unsigned pair = packed[at + i];
-        if ((pair >> 4) >= header.colours || (pair & 15) >= header.colours) return 0;
+        if (!known(pixels[i] >> 4) || !known(pixels[i] & 15)) return 0;
       }
-      if (length % 2 != 0 && packed[at + length / 2] >= header.colours) return 0;
-      at += pixel_bytes;
+      if (length % 2 != 0 && !known(pixels.back())) return 0;
       words += 2 + length;
     }
   }
-  return words;
+  return reader.ok() ? words : 0;
 }
 
+// Expands rows that measure_rows has checked.
 void expand_rows(std::span<const std::uint8_t> packed, const PackedHeader& header,
                  std::uint32_t* out) {
-  const auto colour = [&](unsigned index) { return read_u32(packed, 16 + 4 * std::size_t{index}); };
-  std::size_t at = header.rowsAt;
+  const auto colour = [&](unsigned index) { return le32_at(header.palette, 4 * std::size_t{index}); };
+  ByteReader reader{packed};
+  reader.seek(header.rowsAt);
   for (int row = 0; row < header.rows; ++row) {
-    const unsigned runs = packed[at++];
+    const unsigned runs = reader.u8();
     *out++ = runs;
     for (unsigned run = 0; run < runs; ++run) {
-      const unsigned skip = packed[at];
-      const unsigned length = packed[at + 1];
-      at += 2;
-      *out++ = skip;
+      *out++ = reader.u8();  // skip
+      const unsigned length = reader.u8();
       *out++ = length;
       for (unsigned i = 0; i < length / 2; ++i) {
-        *out++ = colour(packed[at] >> 4);
-        *out++ = colour(packed[at] & 15);
-        ++at;
+        const unsigned pair = reader.u8();
+        *out++ = colour(pair >> 4);
+        *out++ = colour(pair & 15);
       }
-      if (length % 2 != 0) *out++ = colour(packed[at++]);
+      if (length % 2 != 0) *out++ = colour(reader.u8());
     }
   }
   *out = kRunImageEndMarker;
@@ -102,14 +95,6 @@ void expand_rows(std::span<const std::uint8_t> packed, const PackedHeader& heade
 
 const std::uint32_t* words_of(const RunImage* image) {
   return reinterpret_cast<const std::uint32_t*>(image);
-}
-
-// The offset of an arbitrary destination pointer from the first pixel, computed on the
-// addresses so that a pointer outside the buffer is no undefined comparison.
-std::int64_t offset_of(const std::uint32_t* destination) {
-  const auto to = reinterpret_cast<std::intptr_t>(destination);
-  const auto from = reinterpret_cast<std::intptr_t>(framebuffer_pixels);
-  return static_cast<std::int64_t>((to - from) / static_cast<std::intptr_t>(sizeof(std::uint32_t)));
 }
 
 // Calls put(x, colours, length) for every run of the row at row (x counted from the
@@ -196,12 +181,6 @@ std::span<const std::uint32_t> run_image_words(const RunImage* image) {
   return {words_of(image), words_of(image)[1] / sizeof(std::uint32_t)};
 }
 
-void blit_rows(const RunImage* image, std::uint32_t* destination) {
-  FrameTarget target;
-  if (image == nullptr || !current_frame_target(target)) return;
-  copy_rows(image, target, offset_of(destination), 0, false);
-}
-
 void draw_image(const RunImage* image, int x, int y) {
   FrameTarget target;
   if (image == nullptr || !current_frame_target(target)) return;
@@ -209,24 +188,6 @@ void draw_image(const RunImage* image, int x, int y) {
   if (x < -w || x > target.width) return;
   if (x < 0 && x + w >= target.width) return;  // cut at both edges: not drawn
   copy_rows(image, target, std::int64_t{y} * target.width, x, true);
-}
-
-void blit_rows_2x(const RunImage* image, std::uint32_t* destination) {
-  FrameTarget target;
-  if (image == nullptr || !current_frame_target(target)) return;
-  const std::uint32_t* row = words_of(image) + kRunImageHeaderWords;
-  const std::int64_t origin = offset_of(destination);
-  const int rows = image_height(image);
-  for (int j = 0; j < rows; ++j) {
-    const std::int64_t upper = origin + 2 * j * target.width;
-    const std::int64_t lower = upper + target.width;
-    if (lower >= target.count) return;  // the image row's lower half would fall off the bottom
-    row = for_each_run(row, [&](std::int64_t x, const std::uint32_t* colours, std::int64_t length) {
-      if (upper < 0) return;
-      double_clamped(target, upper + 2 * x, colours, length, 0, target.count);
-      double_clamped(target, lower + 2 * x, colours, length, 0, target.count);
-    });
-  }
 }
 
 void draw_image_2x(const RunImage* image, int x, int y) {

@@ -37,23 +37,11 @@ int image_height(const RunImage* image);
 // The image's words, header and end marker included (empty for null). For tests and tools.
 std::span<const std::uint32_t> run_image_words(const RunImage* image);
 
-// Copies the image with its top left corner at the pixel address destination (a pointer
-// into framebuffer_pixels). No horizontal clipping: a run past the row's end continues on
-// the next row, as the address arithmetic says; rows above the framebuffer are skipped and
-// nothing is written past its last pixel.
-void blit_rows(const RunImage* image, std::uint32_t* destination);
-
 // Copies the image with its top left corner at (x, y), clipped on every side. An image that
 // sticks out at both the left and the right edge is not drawn at all. The game draws every
 // glyph, the cursor and the new-puzzle button with it.
 void draw_image(const RunImage* image, int x, int y);
 
 // Copies the image at twice its size (each pixel a 2 x 2 block) with its top left corner at
-// the pixel address destination. No horizontal clipping; image rows whose upper pixel row
-// lies above the framebuffer are skipped, and drawing stops at the first image row whose
-// lower pixel row would lie past the last pixel.
-void blit_rows_2x(const RunImage* image, std::uint32_t* destination);
-
-// blit_rows_2x at the coordinates (x, y), clipped on every side: the board draws its
-// digits with it, so that game code never computes a pixel address.
+// (x, y), clipped on every side. The board draws its digits with it.
 void draw_image_2x(const RunImage* image, int x, int y);

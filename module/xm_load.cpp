@@ -20,9 +20,12 @@
 #include "module/xm_load.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "base/byte_reader.h"
 
 
 namespace {
@@ -48,8 +51,6 @@ constexpr std::int16_t kFallbackBpm = 125;
 constexpr std::uint8_t kFileNoteKeyOff = 97;
 constexpr std::int64_t kUnknownSize = -1;
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) { return le16(p) | static_cast<std::uint32_t>(le16(p + 2)) << 16; }
 
 // What an instrument's sample headers say about its sample data in the file, kept from the
 // header pass for the data pass (which the older layout puts after the patterns).
@@ -73,6 +74,13 @@ struct Loader {
 void read_zeroed(Loader& load, void* destination, std::int32_t count) {
   std::memset(destination, 0, static_cast<std::size_t>(count));
   reader_read(destination, count, load.reader);
+}
+
+// Reads a fixed-size header into buffer (zeros past the stream's end) and gives a reader over it.
+template <std::size_t N>
+ByteReader read_header(Loader& load, std::array<std::uint8_t, N>& buffer) {
+  read_zeroed(load, buffer.data(), static_cast<std::int32_t>(N));
+  return ByteReader{buffer};
 }
 
 // Seeks to an absolute position taken from the file, which may lie beyond the stream or
@@ -117,29 +125,28 @@ std::int32_t used_pattern_count(const ModuleContext& context) {
 // are cut to it.
 int read_module_header(Loader& load) {
   ModuleContext& context = *load.context;
-  std::uint8_t header[2 + 4 + kModuleHeaderBytes];
+  std::array<std::uint8_t, 2 + 4 + kModuleHeaderBytes> bytes;
   reader_seek(load.reader, kVersionOffset, kSeekFromStart);
-  read_zeroed(load, header, sizeof header);
-  load.olderLayout = le16(header) < kFirstCurrentVersion;
-  const std::uint32_t header_size = le32(header + 2);
-  const std::uint8_t* field = header + 6;
-  const std::uint16_t song_length = le16(field);
-  const std::uint16_t restart = le16(field + 2);
-  const std::uint16_t channel_count = le16(field + 4);
-  const std::uint16_t pattern_count = le16(field + 6);
-  const std::uint16_t instrument_count = le16(field + 8);
+  ByteReader header = read_header(load, bytes);
+  load.olderLayout = header.u16() < kFirstCurrentVersion;
+  const std::uint32_t header_size = header.u32();
+  const std::uint16_t song_length = header.u16();
+  const std::uint16_t restart = header.u16();
+  const std::uint16_t channel_count = header.u16();
+  const std::uint16_t pattern_count = header.u16();
+  const std::uint16_t instrument_count = header.u16();
   if (channel_count == 0 || channel_count > kMaxChannels || pattern_count > kMaxPatterns) return 0;
 
   context.songLength = static_cast<std::int16_t>(std::clamp<std::int32_t>(song_length, 1, kMaxOrders));
   context.restartPosition = static_cast<std::int16_t>(restart < context.songLength ? restart : 0);
   context.channelCount = static_cast<std::int16_t>(channel_count);
   context.instrumentCount = static_cast<std::int16_t>(std::min<std::int32_t>(instrument_count, kMaxInstruments));
-  context.flags = le16(field + 10);
-  const auto speed = static_cast<std::int16_t>(le16(field + 12));
-  const auto bpm = static_cast<std::int16_t>(le16(field + 14));
+  context.flags = header.u16();
+  const std::int16_t speed = header.i16();
+  const std::int16_t bpm = header.i16();
   context.defaultSpeed = speed >= 1 ? speed : kFallbackSpeed;
   context.defaultBpm = bpm >= 1 ? bpm : kFallbackBpm;
-  std::memcpy(context.orders.data(), field + 16, kMaxOrders);
+  header.read(context.orders);
   load.filePatternCount = pattern_count;
   seek_to(load, std::int64_t{kModuleHeaderOffset} + header_size);
   return 1;
@@ -159,20 +166,20 @@ PatternCell finish_cell(PatternCell cell) {
   return cell;
 }
 
-// Decodes one cell from bytes at offset; returns the bytes it took (at most 5).
-std::int32_t decode_cell(const std::uint8_t* bytes, PatternCell& cell) {
+// Decodes the next cell: a packing byte with bit 7 set says which of the five fields follow;
+// any other first byte is the note, and the four other fields follow.
+PatternCell decode_cell(ByteReader& packed) {
   std::uint8_t fields[5] = {};
-  std::int32_t used = 1;
-  if (bytes[0] & 0x80) {
+  const std::uint8_t first = packed.u8();
+  if (first & 0x80) {
     for (int f = 0; f < 5; ++f) {
-      if (bytes[0] & (1 << f)) fields[f] = bytes[used++];
+      if (first & (1 << f)) fields[f] = packed.u8();
     }
   } else {
-    fields[0] = bytes[0];
-    for (int f = 1; f < 5; ++f) fields[f] = bytes[used++];
+    fields[0] = first;
+    for (int f = 1; f < 5; ++f) fields[f] = packed.u8();
   }
-  cell = finish_cell(PatternCell{fields[0], fields[1], fields[2], fields[3], fields[4]});
-  return used;
+  return finish_cell(PatternCell{fields[0], fields[1], fields[2], fields[3], fields[4]});
 }
 
 // Decodes exactly rows x channels cells, whatever the packed size says, and leaves the
@@ -180,10 +187,11 @@ std::int32_t decode_cell(const std::uint8_t* bytes, PatternCell& cell) {
 void decode_pattern(Loader& load, Pattern& pattern) {
   const std::int32_t cell_count = pattern.rows * load.context->channelCount;
   const std::int32_t start = reader_tell(load.reader);
-  read_zeroed(load, load.patternBytes.data(), cell_count * kMaxPackedCellBytes);
-  std::int32_t offset = 0;
-  for (std::int32_t i = 0; i < cell_count; ++i) offset += decode_cell(&load.patternBytes[offset], pattern.cells[i]);
-  seek_to(load, std::int64_t{start} + offset);
+  const std::int32_t most_bytes = cell_count * kMaxPackedCellBytes;
+  read_zeroed(load, load.patternBytes.data(), most_bytes);
+  ByteReader packed{std::span(load.patternBytes).first(static_cast<std::size_t>(most_bytes))};
+  for (std::int32_t i = 0; i < cell_count; ++i) pattern.cells[i] = decode_cell(packed);
+  seek_to(load, std::int64_t{start} + static_cast<std::int64_t>(packed.position()));
 }
 
 int allocate_cells(Loader& load, Pattern& pattern, std::int32_t rows) {
@@ -201,13 +209,18 @@ struct PatternHeader {
 // layout makes it) and a packing type. The rows are then a 16-bit count, or in the older
 // layout one byte holding the count minus one.
 PatternHeader read_pattern_header(Loader& load) {
-  std::uint8_t header[kPatternHeaderBytes];
   if (load.olderLayout) {
-    read_zeroed(load, header, kOlderPatternHeaderBytes);
-    return {header[5] + 1, le16(header + 6)};
+    std::array<std::uint8_t, kOlderPatternHeaderBytes> bytes;
+    ByteReader header = read_header(load, bytes);
+    header.skip(5);  // header length, packing type
+    const std::int32_t rows = header.u8() + 1;
+    return {rows, header.u16()};
   }
-  read_zeroed(load, header, kPatternHeaderBytes);
-  return {le16(header + 5), le16(header + 7)};
+  std::array<std::uint8_t, kPatternHeaderBytes> bytes;
+  ByteReader header = read_header(load, bytes);
+  header.skip(5);  // header length, packing type
+  const std::int32_t rows = header.u16();
+  return {rows, header.u16()};
 }
 
 // A pattern of 0 rows (also what a header cut off by the stream's end reads as) gets the
@@ -238,9 +251,10 @@ int read_patterns(Loader& load) {
 
 // >>instruments
 
-void read_envelope_points(std::array<EnvelopePoint, kEnvelopePoints>& points, const std::uint8_t* bytes) {
+void read_envelope_points(std::array<EnvelopePoint, kEnvelopePoints>& points, ByteReader& body) {
   for (int i = 0; i < kFileEnvelopePoints; ++i) {
-    points[i] = EnvelopePoint{le16(bytes + 4 * i), le16(bytes + 4 * i + 2)};
+    const std::uint16_t x = body.u16();
+    points[i] = EnvelopePoint{x, body.u16()};
   }
 }
 
@@ -256,28 +270,27 @@ void limit_envelope(std::uint8_t& count, std::uint8_t& sustain, std::uint8_t& lo
 }
 
 void read_instrument_body(Loader& load, Instrument& instrument) {
-  std::uint8_t body[kInstrumentBodyBytes];
-  read_zeroed(load, body, kInstrumentBodyBytes);
-  const std::uint8_t* p = body + 4;  // the sample header size is ignored: headers are 40 bytes
-  std::memcpy(instrument.sampleMap.data(), p, kNoteCount);
-  read_envelope_points(instrument.volumeEnvelope, p + 96);
-  read_envelope_points(instrument.panningEnvelope, p + 144);
-  const std::uint8_t* b = p + 192;
-  instrument.volumePointCount = b[0];
-  instrument.panningPointCount = b[1];
-  instrument.volumeSustainPoint = b[2];
-  instrument.volumeLoopStart = b[3];
-  instrument.volumeLoopEnd = b[4];
-  instrument.panningSustainPoint = b[5];
-  instrument.panningLoopStart = b[6];
-  instrument.panningLoopEnd = b[7];
-  instrument.volumeType = b[8];
-  instrument.panningType = b[9];
-  instrument.vibratoType = b[10];
-  instrument.vibratoSweep = b[11];
-  instrument.vibratoDepth = b[12];
-  instrument.vibratoRate = b[13];
-  instrument.fadeout = static_cast<std::uint16_t>(le16(b + 14) << 1);
+  std::array<std::uint8_t, kInstrumentBodyBytes> bytes;
+  ByteReader body = read_header(load, bytes);
+  body.skip(4);  // the sample header size is ignored: headers are 40 bytes
+  body.read(instrument.sampleMap);
+  read_envelope_points(instrument.volumeEnvelope, body);
+  read_envelope_points(instrument.panningEnvelope, body);
+  instrument.volumePointCount = body.u8();
+  instrument.panningPointCount = body.u8();
+  instrument.volumeSustainPoint = body.u8();
+  instrument.volumeLoopStart = body.u8();
+  instrument.volumeLoopEnd = body.u8();
+  instrument.panningSustainPoint = body.u8();
+  instrument.panningLoopStart = body.u8();
+  instrument.panningLoopEnd = body.u8();
+  instrument.volumeType = body.u8();
+  instrument.panningType = body.u8();
+  instrument.vibratoType = body.u8();
+  instrument.vibratoSweep = body.u8();
+  instrument.vibratoDepth = body.u8();
+  instrument.vibratoRate = body.u8();
+  instrument.fadeout = static_cast<std::uint16_t>(body.u16() << 1);
   limit_envelope(instrument.volumePointCount, instrument.volumeSustainPoint,
                  instrument.volumeLoopStart, instrument.volumeLoopEnd, instrument.volumeType);
   limit_envelope(instrument.panningPointCount, instrument.panningSustainPoint,
@@ -314,15 +327,15 @@ int allocate_sample_data(Loader& load, Sample& sample) {
 // file_bytes is the byte count the sample occupies in the file, kept apart from its length in
 // frames: a 16-bit sample of odd byte length still owns its last byte.
 int read_sample_header(Loader& load, Sample& sample, std::uint32_t& file_bytes) {
-  std::uint8_t header[kSampleHeaderBytes];
-  read_zeroed(load, header, kSampleHeaderBytes);
-  file_bytes = le32(header);
-  sample.length = le32(header);
-  sample.loopStart = le32(header + 4);
-  sample.loopLength = le32(header + 8);
-  sample.volume = header[12];
-  sample.finetune = static_cast<std::int8_t>(header[13]);
-  const std::uint8_t type = header[14];
+  std::array<std::uint8_t, kSampleHeaderBytes> bytes;
+  ByteReader header = read_header(load, bytes);
+  file_bytes = header.u32();
+  sample.length = file_bytes;
+  sample.loopStart = header.u32();
+  sample.loopLength = header.u32();
+  sample.volume = header.u8();
+  sample.finetune = header.i8();
+  const std::uint8_t type = header.u8();
   sample.loopKind = (type & 0x02) ? LOOP_PING_PONG : (type & 0x01) ? LOOP_FORWARD : LOOP_NONE;
   sample.bits = (type & 0x10) ? 16 : 8;
   if (sample.bits == 16) {
@@ -331,8 +344,8 @@ int read_sample_header(Loader& load, Sample& sample, std::uint32_t& file_bytes) 
     sample.loopLength >>= 1;
   }
   settle_loop(sample);
-  sample.panning = header[15];
-  sample.relativeNote = static_cast<std::int8_t>(header[16]);
+  sample.panning = header.u8();
+  sample.relativeNote = header.i8();
   return allocate_sample_data(load, sample);
 }
 
@@ -340,10 +353,11 @@ int read_sample_header(Loader& load, Sample& sample, std::uint32_t& file_bytes) 
 // values are scaled by 256; 16-bit values are little-endian. Backwards, so that no byte is
 // overwritten before it is read.
 void widen_in_place(Sample& sample) {
-  auto* bytes = reinterpret_cast<std::uint8_t*>(sample.data);
+  const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(sample.data),
+                                            std::size_t{sample.length} * sizeof(std::int16_t)};
   for (std::uint32_t k = sample.length; k-- > 0;) {
-    const std::uint16_t value = sample.bits == 16 ? le16(bytes + 2 * std::size_t{k})
-                                             : static_cast<std::uint16_t>(bytes[k] << 8);
+    const std::uint16_t value = sample.bits == 16 ? le16_at(bytes, 2 * std::size_t{k})
+                                                  : static_cast<std::uint16_t>(bytes[k] << 8);
     sample.data[k] = static_cast<std::int16_t>(value);
   }
   sample.bits = 16;
@@ -409,10 +423,10 @@ std::uint64_t skip_sample_headers(Loader& load, std::int32_t count) {
   std::uint64_t data_bytes = 0;
   for (std::int32_t j = 0; j < count; ++j) {
     const std::int32_t start = reader_tell(load.reader);
-    std::uint8_t header[kSampleHeaderBytes];
-    read_zeroed(load, header, kSampleHeaderBytes);
+    std::array<std::uint8_t, kSampleHeaderBytes> bytes;
+    ByteReader header = read_header(load, bytes);
     if (reader_tell(load.reader) - start < kSampleHeaderBytes) break;
-    data_bytes += le32(header);
+    data_bytes += header.u32();
   }
   return data_bytes;
 }
@@ -428,10 +442,11 @@ void seek_instrument_end(Loader& load, std::int32_t header_start, std::uint32_t 
 int read_instrument_headers(Loader& load, int index) {
   Instrument& instrument = load.context->instruments[index];
   const std::int32_t header_start = reader_tell(load.reader);
-  std::uint8_t head[kInstrumentHeadBytes];
-  read_zeroed(load, head, kInstrumentHeadBytes);
-  const std::uint32_t header_size = le32(head);
-  const std::uint16_t file_sample_count = le16(head + 27);
+  std::array<std::uint8_t, kInstrumentHeadBytes> head_bytes;
+  ByteReader head = read_header(load, head_bytes);
+  const std::uint32_t header_size = head.u32();
+  head.skip(22 + 1);  // name, type
+  const std::uint16_t file_sample_count = head.u16();
   instrument.sampleCount = std::min<std::int32_t>(file_sample_count, kMaxSamplesPerInstrument);
   if (file_sample_count > 0) read_instrument_body(load, instrument);
   seek_instrument_end(load, header_start, header_size);

@@ -42,7 +42,6 @@ class FramebufferTest : public ::testing::Test {
   }
 
   std::uint32_t at(int x, int y) const { return framebuffer_pixels[y * framebuffer_width + x]; }
-  std::uint32_t* address(int x, int y) const { return framebuffer_pixels + (y * framebuffer_width + x); }
 
   // The frame's pixels, row-major, width x height of them.
   std::vector<std::uint32_t> frame() const {

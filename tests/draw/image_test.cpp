@@ -173,67 +173,6 @@ TEST_F(DrawImageTest, ImageCutAtBothEdgesIsNotDrawn) {
   EXPECT_EQ(writes_outside_frame(), 0);
 }
 
-// >>blit_rows and blit_rows_2x: destinations given as pixel addresses
-
-TEST_F(FramebufferTest, BlitRowsSkipsRowsAboveAndStopsAtTheLastPixel) {
-  // Rows of one colour each, so a row's colour tells which image row landed there.
-  const ArtPicture rows = art({"00000000", "11111111", "22222222", "33333333", "44444444"});
-  const RunImage* image = convert(rows);
-  const auto palette = test_palette();
-
-  blit_rows(image, framebuffer_pixels - 2 * 256 + 20);  // two rows above the frame
-  EXPECT_EQ(at(20, 0), palette[2]);
-  EXPECT_EQ(at(20, 2), palette[4]);
-  EXPECT_EQ(at(20, 3), kUntouched);
-
-  // No horizontal clipping: a row that runs past the right edge goes on at the next row's start...
-  blit_rows(image, address(252, 100));
-  EXPECT_EQ(at(255, 100), palette[0]);
-  EXPECT_EQ(at(3, 101), palette[0]);
-  // ...but never past the frame's last pixel.
-  blit_rows(image, address(252, 254));
-  EXPECT_EQ(at(255, 255), palette[1]);
-  EXPECT_EQ(writes_outside_frame(), 0);
-}
-
-TEST_F(FramebufferTest, DoubleSizeBlitNearTheBottom) {
-  const ArtPicture rows = art({"0000", "1111", "2222", "3333", "4444", "5555", "6666", "7777"});
-  const RunImage* image = convert(rows);
-  const auto palette = test_palette();
-  const struct {
-    int y;
-    int last_row_drawn;  // framebuffer row; the rows below it stay untouched
-  } cases[] = {
-      {240, 255},  // fits exactly
-      {249, 254},  // image row 3 would need rows 255 and 256: not drawn
-      {245, 254},  // the image reaches past the bottom by less than its own height
-      {255, -1},   // not even one image row fits
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    blit_rows_2x(image, address(10, c.y));
-    for (int y = c.y; y < 256; ++y) {
-      const std::uint32_t expected = y <= c.last_row_drawn ? palette[static_cast<std::size_t>((y - c.y) / 2)] : kUntouched;
-      EXPECT_EQ(at(10, y), expected) << "y = " << c.y << ", row " << y;
-      EXPECT_EQ(at(17, y), expected) << "y = " << c.y << ", row " << y;
-      EXPECT_EQ(at(18, y), kUntouched);
-    }
-    EXPECT_EQ(writes_outside_frame(), 0) << "y = " << c.y;
-  }
-}
-
-TEST_F(FramebufferTest, DoubleSizeBlitAboveTheTopSkipsWholeImageRows) {
-  const RunImage* image = convert(art({"0", "1", "2", "3"}));
-  const auto palette = test_palette();
-  blit_rows_2x(image, framebuffer_pixels - 3 * 256 + 7);  // image row 2 starts at frame row 1
-  EXPECT_EQ(at(7, 0), kUntouched);
-  EXPECT_EQ(at(7, 1), palette[2]);
-  EXPECT_EQ(at(8, 2), palette[2]);
-  EXPECT_EQ(at(7, 4), palette[3]);
-  EXPECT_EQ(at(7, 5), kUntouched);
-  EXPECT_EQ(writes_outside_frame(), 0);
-}
-
 TEST_F(FramebufferTest, DrawImage2xDoublesAndClipsOnEverySide) {
   const RunImage* image = convert(art({"01", "23"}));
   const auto palette = test_palette();
