@@ -14,17 +14,20 @@ struct FormatCase {
   std::uint32_t bits, red, green, blue;
   PixelConverter expected;
   std::vector<std::uint8_t> bytesOfFf8040;  // what 0x??FF8040 becomes, in memory order
+  // A colour with bits set low in every channel, where 0xFF8040 has mostly zeros: a wrong
+  // mask or shift in a narrowing converter shows here.
+  std::vector<std::uint8_t> bytesOfC3A55A;
 };
 
 const std::vector<FormatCase> kFormats = {
-    {"copy32", 32, 0xFF0000, 0xFF00, 0xFF, convert_copy32, {0x40, 0x80, 0xFF, 0x00}},
-    {"swap32", 32, 0xFF, 0xFF00, 0xFF0000, convert_swap32, {0xFF, 0x80, 0x40, 0x00}},
-    {"rgb24", 24, 0xFF0000, 0xFF00, 0xFF, convert_rgb24, {0x40, 0x80, 0xFF}},
-    {"bgr24", 24, 0xFF, 0xFF00, 0xFF0000, convert_bgr24, {0xFF, 0x80, 0x40}},
-    {"rgb565", 16, 0xF800, 0x7E0, 0x1F, convert_rgb565, {0x08, 0xFC}},
-    {"bgr565", 16, 0x1F, 0x7E0, 0xF800, convert_bgr565, {0x1F, 0x44}},
-    {"rgb555", 16, 0x7C00, 0x3E0, 0x1F, convert_rgb555, {0x08, 0x7E}},
-    {"bgr555", 16, 0x1F, 0x3E0, 0x7C00, convert_bgr555, {0x1F, 0x22}},
+    {"copy32", 32, 0xFF0000, 0xFF00, 0xFF, convert_copy32, {0x40, 0x80, 0xFF, 0x00}, {0x5A, 0xA5, 0xC3, 0x00}},
+    {"swap32", 32, 0xFF, 0xFF00, 0xFF0000, convert_swap32, {0xFF, 0x80, 0x40, 0x00}, {0xC3, 0xA5, 0x5A, 0x00}},
+    {"rgb24", 24, 0xFF0000, 0xFF00, 0xFF, convert_rgb24, {0x40, 0x80, 0xFF}, {0x5A, 0xA5, 0xC3}},
+    {"bgr24", 24, 0xFF, 0xFF00, 0xFF0000, convert_bgr24, {0xFF, 0x80, 0x40}, {0xC3, 0xA5, 0x5A}},
+    {"rgb565", 16, 0xF800, 0x7E0, 0x1F, convert_rgb565, {0x08, 0xFC}, {0x2B, 0xC5}},
+    {"bgr565", 16, 0x1F, 0x7E0, 0xF800, convert_bgr565, {0x1F, 0x44}, {0x38, 0x5D}},
+    {"rgb555", 16, 0x7C00, 0x3E0, 0x1F, convert_rgb555, {0x08, 0x7E}, {0x8B, 0x62}},
+    {"bgr555", 16, 0x1F, 0x3E0, 0x7C00, convert_bgr555, {0x1F, 0x22}, {0x98, 0x2E}},
 };
 
 TEST(PixelConvert, EachFormatGetsItsConverterAndPacksThePixel) {
@@ -33,12 +36,15 @@ TEST(PixelConvert, EachFormatGetsItsConverterAndPacksThePixel) {
     const PixelConverter converter = choose_pixel_converter(format.bits, format.red, format.green, format.blue);
     ASSERT_EQ(converter, format.expected);
     const std::size_t size = format.bytesOfFf8040.size();
-    // Plus a guard byte: exactly one pixel's bytes are written.
-    std::vector<std::uint8_t> out(size + 1, 0xEE);
-    const std::uint32_t pixel = 0x00FF8040;
-    converter(&pixel, out.data(), 1);
-    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + long(size)), format.bytesOfFf8040);
-    EXPECT_EQ(out[size], 0xEE);
+    const std::pair<std::uint32_t, const std::vector<std::uint8_t>*> pixels[] = {
+        {0x00FF8040, &format.bytesOfFf8040}, {0x00C3A55A, &format.bytesOfC3A55A}};
+    for (const auto& [pixel, bytes] : pixels) {
+      // Plus a guard byte: exactly one pixel's bytes are written.
+      std::vector<std::uint8_t> out(size + 1, 0xEE);
+      converter(&pixel, out.data(), 1);
+      EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + long(size)), *bytes) << std::hex << pixel;
+      EXPECT_EQ(out[size], 0xEE);
+    }
   }
 }
 

@@ -143,6 +143,53 @@ TEST_F(SongPositionTest, BrokenPositionsInTheContextStayInsideTheSong) {
   EXPECT_EQ(play_rows(2), (Positions{{3, 3}, {0, 0}}));
 }
 
+TEST_F(SongPositionTest, BreaksToTheLastRowsPlayThemAndMoveOn) {
+  const struct {
+    std::uint8_t param;  // Dxy: decimal row x * 10 + y of the next pattern
+    Positions rows;
+  } cases[] = {
+      {0x03, {{0, 0}, {1, 3}, {2, 0}}},  // the last row of a 4-row pattern
+      {0x02, {{0, 0}, {1, 2}, {1, 3}}},
+      {0x04, {{0, 0}, {1, 4}, {2, 0}}},  // one past it: an empty row, then on
+  };
+  for (const auto& c : cases) {
+    four_orders();
+    module.set(0, 0, 0, {.effect = 0xD, .param = c.param});
+    start();
+    EXPECT_EQ(play_rows(3), c.rows) << "D" << std::hex << int(c.param);
+    module_context_free(ctx);
+    ctx = nullptr;
+  }
+}
+
+TEST_F(SongPositionTest, ARestartPositionAtOrPastTheSongLengthRestartsAtZero) {
+  for (const std::int16_t restart : {std::int16_t{4}, std::int16_t{5}, std::int16_t{300}}) {
+    four_orders();
+    start();
+    ctx->restartPosition = restart;
+    play_rows(16);  // the whole song
+    EXPECT_EQ(play_rows(1), (Positions{{0, 0}})) << "restart " << restart;
+    module_context_free(ctx);
+    ctx = nullptr;
+  }
+}
+
+// The panning envelope runs through the tick engine into the voice: from full left at its
+// first point to full right at its last, four ticks later.
+TEST_F(SongPositionTest, ThePanningEnvelopeMovesTheVoiceAcrossTheStereoField) {
+  module.instruments[0].panning = XmEnvelope::of({{0, 0}, {4, 64}}, ENVELOPE_ON);
+  module.set(0, 0, 0, {.note = 49, .instrument = 1});
+  start();
+  std::vector<std::int32_t> seen;
+  for (int t = 0; t < 6; ++t) {
+    ticks(1);
+    seen.push_back(voice(0).panning);
+  }
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 64, 128, 192, 255, 255}));
+  EXPECT_EQ(voice(0).leftLevel, 0);
+  EXPECT_GT(voice(0).rightLevel, 0);
+}
+
 TEST_F(SongPositionTest, AnEmptySongTicksWithoutPlaying) {
   start();
   ctx->songLength = 0;
