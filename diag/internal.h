@@ -1,34 +1,32 @@
-// The diagnostics folder's one state record, shared by its files (the log and the drop
-// inspection) and nobody else. Main thread only.
+// The diagnostics folder's one state record and the helpers its files share (the log, the
+// inspector's two files, the drop hook); nobody else includes it. Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "diag/log.h"
 
+struct AllocationRegistry;
 struct S3mSummary;
 
 struct DiagState {
   std::string logPath;  // the path of the last write; meaningful when logPathSet
   bool logPathSet = false;
   LogSink logSink = nullptr;
-  void* droppedImage = nullptr;           // the last dropped file's bytes (global registry)
-  S3mSummary* droppedSummary = nullptr;   // what the inspector made of them, or null
+  void* droppedImage = nullptr;          // the last dropped file's bytes (global registry)
+  S3mSummary* droppedSummary = nullptr;  // what the inspector made of them, or null
 };
 
 DiagState& diag_state();
 
-// Gives back the last drop inspection: its summary with the inspection's registry, then
-// the file's bytes. The next drop and diag_reset call it.
+// Gives back the last drop inspection: its summary with the inspection's registry, then the
+// file's bytes. The next drop and diag_reset call it.
 void release_dropped_inspection();
 
-// >>inspection: shared by the inspector's files
-
-#include <cstddef>
-#include <cstdint>
-#include <span>
-
-struct AllocationRegistry;
+// >>inspection
 
 // A zero-filled block of size bytes registered in registry; null, keeping nothing, when memory
 // is short or the registry is full.

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs s3minspect over every file under a folder (anything may be dropped on the game): each must
-# be taken (exit 0) or refused cleanly (exit 1); real S3M songs and test modules must be taken.
-# Anything else (a crash, a sanitizer report) fails.
+# Runs s3minspect over every file under a folder (anything may be dropped on the game): the S3M
+# songs and test modules must be taken (exit 0), the broken S3M files taken or refused cleanly
+# (exit 1), every other file refused cleanly. Anything else (a crash, a sanitizer report) fails.
 # usage: print_corpus.sh <s3minspect> <folder>
 # Sanitizers exit with 1 by default, which would read as a clean refusal: give them their own code.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
@@ -16,9 +16,10 @@ while IFS= read -r file; do
   code=$?
   case "$file" in
     */s3m/songs/*|*/s3m/tests/*) want=0 ;;
+    */s3m/*) want=$code ;;
     *) want=1 ;;
   esac
-  if [ "$code" -gt 1 ] || { [ "$want" = 0 ] && [ "$code" != 0 ]; }; then
+  if [ "$code" -gt 1 ] || [ "$code" != "$want" ]; then
     echo "s3minspect gave $code on $file"
     status=1
   fi
