@@ -1,0 +1,94 @@
+// The drop hook: the log is emptied, the file loaded and inspected, the log shown for an S3M
+// module; the previous drop's bytes and inspection are given back at the next drop.
+#include <cstdlib>
+
+#include "base/registry.h"
+#include "diag_fixture.h"
+#include "support/s3m_writer.h"
+
+namespace {
+
+using DropTest = DiagTest;
+
+std::string write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+TEST_F(DropTest, ADroppedModuleIsDescribedInTheEmptiedLogWhichIsThenShown) {
+  log_write("left from before", nullptr, 1);
+  S3mModule module;
+  module.patterns.resize(1);
+  const std::string path = write_file(folder / "song.s3m", s3m_bytes(module));
+  inspect_dropped_file(path.c_str());
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_GT(lines.size(), 20u);
+  EXPECT_TRUE(lines[0].starts_with("enter load s3m, song is 0 ko size and is at 0x"));
+  EXPECT_EQ(lines[1], "song 'crafted' created with ScreamTracker v3.20");
+  EXPECT_EQ(lines.back(), "~~~ 0");
+  EXPECT_EQ(headless_opened_files(), std::vector<std::string>{log_file});
+}
+
+TEST_F(DropTest, AFileThatIsNoModuleOrCannotBeReadGivesOneLineAndNoViewer) {
+  const std::string text = write_file(folder / "notes.txt", std::vector<uint8_t>(100, 'a'));
+  inspect_dropped_file(text.c_str());
+  ASSERT_EQ(log_lines().size(), 1u);
+  EXPECT_TRUE(log_lines()[0].starts_with("enter load s3m, song is 0 ko size and is at 0x"));
+
+  inspect_dropped_file((folder / "missing.s3m").string().c_str());
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"enter load s3m, song is 0 ko size and is at 0x0"});
+
+  const std::string empty = write_file(folder / "empty", {});
+  inspect_dropped_file(empty.c_str());
+  ASSERT_EQ(log_lines().size(), 1u);
+  EXPECT_TRUE(headless_opened_files().empty());
+}
+
+std::vector<void*> g_released;
+void record_release(void* block) {
+  g_released.push_back(block);
+  std::free(block);
+}
+
+// Each drop gives back the one before, whole: the file's bytes, the inspection's blocks and its
+// registry (the sanitizers see no leak and no use of freed bytes).
+TEST_F(DropTest, EachDropGivesBackThePreviousFileAndInspection) {
+  S3mModule module;
+  module.instruments.resize(3);
+  module.patterns.resize(2);
+  const std::string path = write_file(folder / "song.s3m", s3m_bytes(module));
+  g_released.clear();
+  registry_set_release_function(record_release);
+  inspect_dropped_file(path.c_str());
+  EXPECT_EQ(g_released.size(), 0u);
+  const std::vector<std::string> first = log_lines();
+  inspect_dropped_file(path.c_str());
+  // Six tables, three descriptors, one pattern, the registry's array, the file.
+  EXPECT_EQ(g_released.size(), 12u);
+  inspect_dropped_file(path.c_str());
+  EXPECT_EQ(g_released.size(), 24u);
+  diag_reset();
+  EXPECT_EQ(g_released.size(), 36u);
+  registry_set_release_function(nullptr);
+  // The same file gives the same log, but for the address of its bytes.
+  std::vector<std::string> again = log_lines();
+  ASSERT_EQ(again.size(), first.size());
+  EXPECT_EQ(std::vector<std::string>(again.begin() + 1, again.end()),
+            std::vector<std::string>(first.begin() + 1, first.end()));
+  EXPECT_EQ(headless_opened_files().size(), 3u);
+}
+
+void discard(const char*, int) {}
+
+TEST_F(DropTest, WithASinkNothingIsWrittenAndNoViewerIsAskedFor) {
+  log_write("kept", nullptr, 1);
+  log_set_sink(discard);
+  S3mModule module;
+  const std::string path = write_file(folder / "song.s3m", s3m_bytes(module));
+  inspect_dropped_file(path.c_str());
+  EXPECT_EQ(log_text(), "kept\n");
+  EXPECT_TRUE(headless_opened_files().empty());
+}
+
+}  // namespace
