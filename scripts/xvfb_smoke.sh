@@ -27,19 +27,24 @@ window=$(timeout 20 xdotool search --sync --name '^\[Quorrbal\]$' | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 256 ] && [ "$HEIGHT" = 256 ] || fail "client area is ${WIDTH}x${HEIGHT}, not 256x256"
 
-sleep 1  # let a few frames through
-import -window root "$shot" || fail "no screenshot"
 # Corners and an edge that the game leaves to the background (the board, hints, button and
-# scope sit elsewhere).
-for point in "255 0" "255 255" "250 128" "128 255"; do
-  set -- $point
-  expected=$(printf 'srgb(0,%d,%d)' "$2" "$1")  # green = y, blue = x
-  got=$(convert "$shot" -format "%[pixel:p{$((X + $1)),$((Y + $2))}]" info:)
-  # ImageMagick names some colours; compare numerically.
-  got_hex=$(convert "$shot" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1)
-  want_hex=$(printf '#00%02X%02X' "$2" "$1")
-  [ "$got_hex" = "$want_hex" ] || fail "pixel ($1, $2) is $got ($got_hex), wanted $expected ($want_hex)"
+# scope sit elsewhere): pixel (x, y) has green y and blue x.
+background_shown() {
+  import -window root "$shot" 2>/dev/null || return 1
+  for point in "255 0" "255 255" "250 128" "128 255"; do
+    set -- $point
+    got_hex=$(convert "$shot" -crop "1x1+$((X + $1))+$((Y + $2))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1)
+    want_hex=$(printf '#00%02X%02X' "$2" "$1")
+    [ "$got_hex" = "$want_hex" ] || { mismatch="pixel ($1, $2) is $got_hex, wanted $want_hex"; return 1; }
+  done
+}
+# Poll until the first frames are on the screen.
+mismatch="no screenshot"
+for _ in $(seq 100); do
+  background_shown && break
+  sleep 0.1
 done
+background_shown || fail "$mismatch"
 
 # The zoom commands and the End key, judged by the window's geometry.
 xdotool windowfocus --sync "$window" 2>/dev/null

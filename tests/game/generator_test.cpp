@@ -208,6 +208,7 @@ TEST_F(GeneratorTest, ManySeedsGiveValidPuzzles) {
     g_sweep_state = seed;
     ASSERT_GE(generate_puzzle(), 1);
     expect_valid_puzzle("sweep", seed);
+    if (HasFatalFailure()) return;  // one seed's report is enough
   }
 }
 
@@ -216,6 +217,7 @@ TEST_F(GeneratorTest, CLibraryRandGivesValidPuzzles) {
     std::srand(seed);
     ASSERT_GE(generate_puzzle(), 1);
     expect_valid_puzzle("rand()", seed);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -37,7 +37,7 @@ const std::map<std::string, const char*> expected_refusals = {};
 
 TEST(XmCorpus, EveryModuleLoads) {
   const auto files = corpus_modules();
-  if (files.empty()) GTEST_SKIP() << "no XM corpus";
+  if (files.empty()) SKIP_WITHOUT_CORPUS("XM corpus");
   for (const auto& file : files) {
     const std::vector<std::uint8_t> bytes = read_file_bytes(file);
     const bool loaded = load_and_check(bytes, file.string());
@@ -55,7 +55,7 @@ struct ContextDeleter {
 TEST(XmCorpus, RealModulesInTheRarerLayoutsLoadWithTheirData) {
   const std::vector<std::uint8_t> grass = corpus_module("songs/libxmp__grass_near_the_house.xm");
   const std::vector<std::uint8_t> dontyou = corpus_module("quirks/libxmp__dontyou.xm");
-  if (grass.empty() || dontyou.empty()) GTEST_SKIP() << "no XM corpus";
+  if (grass.empty() || dontyou.empty()) SKIP_WITHOUT_CORPUS("XM corpus");
 
   std::unique_ptr<ModuleContext, ContextDeleter> context(load_xm_bytes(grass));
   ASSERT_TRUE(context);
@@ -84,7 +84,7 @@ TEST(XmCorpus, RealModulesInTheRarerLayoutsLoadWithTheirData) {
 
 TEST(XmCorpus, EveryPrefixOfAModuleLoadsOrFailsCleanly) {
   const std::vector<std::uint8_t> bytes = corpus_module("quirks/libxmp__JUHO_-_Ihana_paiva.xm");
-  if (bytes.empty()) GTEST_SKIP() << "no XM corpus";
+  if (bytes.empty()) SKIP_WITHOUT_CORPUS("XM corpus");
   // Once the channel count (offset 68) is in, the rest reads as zeros: empty cells, silence.
   constexpr std::size_t kChannelCountEnd = 69;
   for (std::size_t length = 0; length <= bytes.size(); ++length) {
@@ -99,7 +99,7 @@ TEST(XmCorpus, RandomByteFlipsLoadOrFailCleanly) {
   std::mt19937 random(20261212);
   for (const char* name : modules) {
     const std::vector<std::uint8_t> original = corpus_module(name);
-    if (original.empty()) GTEST_SKIP() << "no XM corpus";
+    if (original.empty()) SKIP_WITHOUT_CORPUS("XM corpus");
     for (int round = 0; round < 300; ++round) {
       std::vector<std::uint8_t> bytes = original;
       const int flips = 1 + static_cast<int>(random() % 8);

@@ -16,6 +16,7 @@
 #include "module/channel.h"
 #include "sequencer/tick_trace.h"
 #include "sequencer/voice_update.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -113,26 +114,52 @@ void expect_playable(const ModuleContext* ctx, const std::string& name) {
   }
 }
 
-TEST(CorpusTest, TraceIsTheSameFromRunToRun) {
-  const char* picks[] = {"xm/songs/libxmp__roadblas.xm", "xm/songs/njam-data__dali.xm",
-                         "xm/songs/bomberclone-data__cerror-bomberclone_numero_2.xm"};
+// The last position line of a trace.
+std::string last_position(const std::string& trace) {
+  const std::size_t at = trace.rfind("\no ");
+  return at == std::string::npos ? std::string{} : trace.substr(at + 1, trace.find('\n', at + 1) - at - 1);
+}
+
+// Each pick is pinned where it stands after 3000 ticks (its speeds, breaks, jumps and loops
+// all count), and must trace the same on a second run.
+TEST(CorpusTest, TracesReachTheirPinnedPositionsTheSameFromRunToRun) {
+  const struct {
+    const char* pick;
+    const char* after3000;
+  } picks[] = {{"xm/songs/libxmp__roadblas.xm", "o 17 r 13 t  2"},
+               {"xm/songs/njam-data__dali.xm", "o  7 r 51 t  5"},
+               {"xm/songs/bomberclone-data__cerror-bomberclone_numero_2.xm", "o  8 r 62 t  1"}};
   int traced = 0;
-  for (const char* pick : picks) {
+  for (const auto& [pick, after3000] : picks) {
     const fs::path path = corpus_dir() / pick;
     if (!fs::exists(path)) continue;
     const std::string first = trace(path, 3000);
     ASSERT_FALSE(first.empty()) << pick;
     EXPECT_EQ(first.rfind("o  0 r  0 t  0\n", 0), 0u) << pick;
+    EXPECT_EQ(last_position(first), after3000) << pick;
     EXPECT_NE(first.find(" on "), std::string::npos) << pick << ": no voice ever sounds";
     EXPECT_EQ(trace(path, 3000), first) << pick;
     traced++;
   }
-  if (traced == 0) GTEST_SKIP() << "no corpus at " << corpus_dir();
+  if (traced == 0) SKIP_WITHOUT_CORPUS("corpus at " + corpus_dir().string());
+}
+
+// The first tick of an Amiga-period module, exactly: notes, instruments, periods, the
+// frequencies 14317056 / period, full volume at centre panning, levels 63 a side.
+TEST(CorpusTest, TheFirstTickOfARealModuleIsPinned) {
+  const fs::path path = corpus_dir() / "xm/songs/libxmp__roadblas.xm";
+  if (!fs::exists(path)) SKIP_WITHOUT_CORPUS(path.string());
+  EXPECT_EQ(trace(path, 1),
+            "o  0 r  0 t  0\n"
+            "  c00 n  0 i  0 p     0 v  0 pan   0 ve  0 pe  0 fo     0 -> v00 off f     0 L  0 R  0 pos0\n"
+            "  c01 n 56 i 14 p  1078 v 64 pan 128 ve 64 pe 32 fo 65536 -> v01 on  f 13281 L 63 R 63 pos0\n"
+            "  c02 n 44 i  0 p  2156 v 64 pan 128 ve 64 pe 32 fo 65536 -> v02 on  f  6640 L 63 R 63 pos0\n"
+            "  c03 n 55 i  2 p  1109 v 64 pan 128 ve 64 pe 32 fo 65536 -> v03 on  f 12909 L 63 R 63 pos0\n");
 }
 
 TEST(CorpusTest, TenMinutesOfEveryModuleTickSafely) {
   const std::vector<fs::path> modules = corpus_modules();
-  if (modules.empty()) GTEST_SKIP() << "no corpus at " << corpus_dir();
+  if (modules.empty()) SKIP_WITHOUT_CORPUS("corpus at " + corpus_dir().string());
   constexpr std::int64_t kFrames = 10LL * 60 * 44100;
   int played = 0;
   for (const fs::path& path : modules) {
