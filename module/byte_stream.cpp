@@ -35,6 +35,6 @@ void* byte_stream_seek(void* handle, std::int32_t offset, std::int32_t origin) {
 std::int32_t byte_stream_tell(void* handle) { return static_cast<std::int32_t>(stream_of(handle)->position); }
 
 void byte_stream_set_hooks(PostMixHook post_mix, FadedOutHook faded_out, SongEndHook song_end) {
-  player_set_hooks(byte_stream_open, byte_stream_close, byte_stream_read, byte_stream_seek,
-                   byte_stream_tell, post_mix, faded_out, song_end);
+  player_set_hooks({byte_stream_open, byte_stream_close, byte_stream_read, byte_stream_seek,
+                   byte_stream_tell, post_mix, faded_out, song_end});
 }

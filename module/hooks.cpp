@@ -24,19 +24,17 @@ HookTable hooks;
 
 }  // namespace
 
-void player_set_hooks(OpenHook open, CloseHook close, ReadHook read, SeekHook seek,
-                      TellHook tell, PostMixHook post_mix, FadedOutHook faded_out,
-                      SongEndHook song_end) {
-  const bool complete = open && close && read && seek && tell;
-  hooks.open = complete ? open : nullptr;
-  hooks.close = complete ? close : nullptr;
-  hooks.read = complete ? read : nullptr;
-  hooks.seek = complete ? seek : nullptr;
-  hooks.tell = complete ? tell : nullptr;
+void player_set_hooks(const PlayerHooks& given) {
+  const bool complete = given.openHook && given.closeHook && given.readHook && given.seekHook && given.tellHook;
+  hooks.open = complete ? given.openHook : nullptr;
+  hooks.close = complete ? given.closeHook : nullptr;
+  hooks.read = complete ? given.readHook : nullptr;
+  hooks.seek = complete ? given.seekHook : nullptr;
+  hooks.tell = complete ? given.tellHook : nullptr;
   if (!complete) return;
-  hooks.postMix.store(post_mix, std::memory_order_relaxed);
-  hooks.fadedOut.store(faded_out, std::memory_order_relaxed);
-  hooks.songEnd.store(song_end, std::memory_order_relaxed);
+  hooks.postMix.store(given.postMixHook, std::memory_order_relaxed);
+  hooks.fadedOut.store(given.fadedOutHook, std::memory_order_relaxed);
+  hooks.songEnd.store(given.songEndHook, std::memory_order_relaxed);
 }
 
 int player_stream_hooks_ready() { return hooks.open != nullptr ? 1 : 0; }

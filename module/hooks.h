@@ -29,12 +29,22 @@ inline constexpr std::int32_t kSeekFromStart = 0;
 inline constexpr std::int32_t kSeekFromCurrent = 1;
 inline constexpr std::int32_t kSeekFromEnd = 2;
 
+// The host's hooks, registered in one call.
+struct PlayerHooks {
+  OpenHook openHook = nullptr;
+  CloseHook closeHook = nullptr;
+  ReadHook readHook = nullptr;
+  SeekHook seekHook = nullptr;
+  TellHook tellHook = nullptr;
+  PostMixHook postMixHook = nullptr;    // may be null
+  FadedOutHook fadedOutHook = nullptr;  // may be null
+  SongEndHook songEndHook = nullptr;    // may be null
+};
+
 // Called by the host once at start-up, before any context is created. With all five stream
 // hooks non-null it stores all eight (the last three may be null); with any of the five null
 // it clears the five stream hooks and leaves the three notifications as they were.
-void player_set_hooks(OpenHook open, CloseHook close, ReadHook read, SeekHook seek,
-                      TellHook tell, PostMixHook post_mix, FadedOutHook faded_out,
-                      SongEndHook song_end);
+void player_set_hooks(const PlayerHooks& hooks);
 
 // 1 when the five stream hooks are registered (player_start refuses to run otherwise).
 int player_stream_hooks_ready();

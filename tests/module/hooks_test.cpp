@@ -17,9 +17,9 @@ std::int32_t tell_zero(void*) { return 0; }
 using HooksTest = PlayerTest;
 
 TEST_F(HooksTest, AnyMissingStreamHookClearsAllFiveAndKeepsTheNotifications) {
-  player_set_hooks(refuse_open, ignore_close, ignore_read, ignore_seek, tell_zero, nullptr, nullptr, count_song_end);
+  player_set_hooks({refuse_open, ignore_close, ignore_read, ignore_seek, tell_zero, nullptr, nullptr, count_song_end});
   EXPECT_EQ(player_stream_hooks_ready(), 1);
-  player_set_hooks(refuse_open, ignore_close, ignore_read, ignore_seek, nullptr, nullptr, nullptr, nullptr);
+  player_set_hooks({refuse_open, ignore_close, ignore_read, ignore_seek, nullptr, nullptr, nullptr, nullptr});
   EXPECT_EQ(player_stream_hooks_ready(), 0);
   EXPECT_EQ(player_has_song_end_hook(), 1);
   notify_song_end();
@@ -28,7 +28,7 @@ TEST_F(HooksTest, AnyMissingStreamHookClearsAllFiveAndKeepsTheNotifications) {
 
 TEST_F(HooksTest, StartFailsWithoutStreamHooks) {
   ModuleContext* context = load_module();
-  player_set_hooks(refuse_open, nullptr, ignore_read, ignore_seek, tell_zero, nullptr, nullptr, nullptr);
+  player_set_hooks({refuse_open, nullptr, ignore_read, ignore_seek, tell_zero, nullptr, nullptr, nullptr});
   player_set_output_device(&fake_output);
   EXPECT_EQ(player_start(context), 0);
   install_test_stream_hooks();
@@ -36,7 +36,7 @@ TEST_F(HooksTest, StartFailsWithoutStreamHooks) {
 }
 
 TEST_F(HooksTest, FailedOpenAllocatesNothingAndClosesNothing) {
-  player_set_hooks(refuse_open, ignore_close, ignore_read, ignore_seek, tell_zero, nullptr, nullptr, nullptr);
+  player_set_hooks({refuse_open, ignore_close, ignore_read, ignore_seek, tell_zero, nullptr, nullptr, nullptr});
   EXPECT_EQ(reader_open(nullptr), nullptr);
   EXPECT_EQ(module_context_create(nullptr, nullptr), nullptr);
 

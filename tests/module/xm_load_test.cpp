@@ -396,8 +396,8 @@ TEST(XmLoad, SamplesNotKeptAreWalkedOnlyAsFarAsTheFileGoes) {
   module.instruments[0].samples.resize(20, XmSample::of({9}));
   module.instruments[0].sampleCount = 0xFFFF;
   const std::vector<std::uint8_t> bytes = xm_bytes(module);
-  player_set_hooks(byte_stream_open, byte_stream_close, counting_read, byte_stream_seek, byte_stream_tell,
-                   nullptr, nullptr, nullptr);
+  player_set_hooks({byte_stream_open, byte_stream_close, counting_read, byte_stream_seek, byte_stream_tell,
+                   nullptr, nullptr, nullptr});
   ByteStream stream{bytes};
   stream_reads = 0;
   Loaded context(module_context_create(&stream, nullptr));

@@ -81,8 +81,8 @@ MemoryFile read_whole(const fs::path& path) {
 
 // Loads a module and resets it for playing; null when the loader refuses it.
 ModuleContext* start_module(MemoryFile* file) {
-  player_set_hooks(open_file, close_file, read_file, seek_file, tell_file, nullptr, nullptr,
-                   nullptr);
+  player_set_hooks({open_file, close_file, read_file, seek_file, tell_file, nullptr, nullptr,
+                   nullptr});
   ModuleContext* ctx = module_context_create(file, nullptr);
   if (ctx != nullptr) reset_playing_state(ctx, 0);
   return ctx;

@@ -21,7 +21,7 @@ class PlayerTest : public ::testing::Test {
   void TearDown() override {
     for (ModuleContext* context : loaded_) module_context_free(context);
     player_set_output_device(nullptr);
-    player_set_hooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    player_set_hooks({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
     ASSERT_EQ(player_current_context(), nullptr);
   }
   // A module of the given song length whose patterns all exist; freed in TearDown.

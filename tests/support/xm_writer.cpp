@@ -236,8 +236,8 @@ std::vector<std::uint8_t> xm_bytes(const XmModule& module) {
 }
 
 void install_test_stream_hooks(PostMixHook post_mix, FadedOutHook faded_out, SongEndHook song_end) {
-  player_set_hooks(counting_open, counting_close, byte_stream_read, byte_stream_seek,
-                   byte_stream_tell, post_mix, faded_out, song_end);
+  player_set_hooks({counting_open, counting_close, byte_stream_read, byte_stream_seek,
+                   byte_stream_tell, post_mix, faded_out, song_end});
 }
 
 int test_stream_open_count() { return open_count; }
