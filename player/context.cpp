@@ -1,10 +1,10 @@
 // Context creation and release, starting, stopping and switching.
 // Everything here runs on the host's main thread. The output itself (device, ring, thread)
-// is the registered PlayerOutputDevice's; this file does everything around it.
+// is output_thread.cpp's; this file does everything around it.
 #include <algorithm>
 #include <new>
 
-#include "platform/clock.h"
+#include "audio/mixer.h"
 #include "module/hooks.h"
 #include "player/output.h"
 #include "player/player.h"
@@ -15,10 +15,7 @@
 
 namespace {
 
-ModuleContext* mixing_context = nullptr;  // written only while no block can be mixed
-
 constexpr std::int32_t kStartFadeIntervalMs = 30;
-constexpr std::uint32_t kStopPollMs = 10;
 
 void free_instrument(Instrument& instrument) {
   const std::int32_t owned = std::clamp<std::int32_t>(instrument.sampleCount, 0, kMaxSamplesPerInstrument);
@@ -71,7 +68,7 @@ void reset_channels(const ModuleContext* context) {
 
 }  // namespace
 
-ModuleContext* player_mixing_context() { return mixing_context; }
+ModuleContext* player_mixing_context() { return player_state.mixing; }
 
 ModuleContext* module_context_create(void* descriptor, SampleLoadHook sample_load_hook) {
   auto* context = new (std::nothrow) ModuleContext{};
@@ -111,7 +108,7 @@ void reset_playing_state(ModuleContext* context, int fade_in) {
   reset_position(context);
   set_bpm(context, context->defaultBpm);
   reset_channels(context);
-  mixing_context = context;
+  player_state.mixing = context;
   if (fade_in) set_current_context(context);
 }
 
@@ -122,28 +119,23 @@ int player_start(ModuleContext* context) {
   player_stop(context);
   if (!player_stream_hooks_ready()) return 0;
   reset_playing_state(context, 0);
-  player_output.blockInfo = new (std::nothrow) std::atomic<BlockInfo>[kOutputBlockCount]{};
-  if (!player_output.blockInfo) return 0;
-  const PlayerOutputDevice* device = player_output_device();
-  return device && device->open && device->open() ? 1 : 0;
+  mixer_open();
+  return output_open();
 }
 
+// Stops in the order that keeps the thread off everything released: the request, then no block
+// in progress, then the thread gone, and only then the device, the ring and the context.
 int player_stop(ModuleContext* context) {
   if (!context) return 0;
-  player_output.stopRequest.store(true, std::memory_order_relaxed);
+  player_state.stopRequest.store(true, std::memory_order_release);
   player_hold_mixer();  // waits for a block in progress; the thread then sees the request
   player_release_mixer();
-  if (player_output.threadStarted) {
-    while (!player_output.threadEnded.load(std::memory_order_acquire)) platform_sleep(kStopPollMs);
-    player_output.threadStarted = false;
-  }
-  const PlayerOutputDevice* device = player_output_device();
-  if (device && device->close) device->close();
-  mixing_context = nullptr;
-  delete[] player_output.blockInfo;
-  player_output.blockInfo = nullptr;
-  player_output.blockIndex.store(0, std::memory_order_relaxed);
-  player_output.heardBlock.store(0, std::memory_order_relaxed);
+  output_close();
+  player_hold_mixer();
+  mixer_close();
+  player_state.mixing = nullptr;
+  player_release_mixer();
+  player_state.heardBlock.store(0, std::memory_order_relaxed);
   return 1;
 }
 

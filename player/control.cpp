@@ -1,11 +1,12 @@
 // Global volume, fades, and the song position of what is being heard.
 // The host's main thread runs all of this except player_fade_step, which the output thread
-// runs. The volumes are atomics in the context; the fade interval is an atomic here.
+// runs. The volumes are atomics in the context; the fade timing is in the player's state record.
 #include <algorithm>
 #include <atomic>
 
 #include "platform/clock.h"
 #include "module/hooks.h"
+#include "audio/mixer.h"
 #include "player/output.h"
 #include "player/player.h"
 #include "player/internal.h"
@@ -22,29 +23,17 @@ constexpr std::int32_t kSongEndMinElapsedMs = 90000;
 constexpr std::int32_t kSongEndProgress = 98;
 constexpr std::int32_t kRowsPerOrderWeight = 64;
 
-std::atomic<ModuleContext*> current_context{nullptr};
-std::atomic<std::int32_t> fade_interval{0};
-std::uint32_t last_fade_step_time = 0;  // output thread only
-
-struct SongProgressMemory {
-  const ModuleContext* context = nullptr;
-  std::int32_t songLength = 0;
-  float orderWeight = 0.0f;
-  float rowWeight = 0.0f;
-  std::int32_t lastProgress = 0;
-};
-SongProgressMemory progress_memory;  // host thread only
-
-ModuleContext* current() { return current_context.load(std::memory_order_acquire); }
+ModuleContext* current() { return player_state.current.load(std::memory_order_acquire); }
 
 std::int32_t clamp_volume(std::int32_t value) { return std::clamp(value, 0, kMaxGlobalVolume); }
 
-// The block the device is playing, or a zero block when no output table exists.
+// Whether the block-info table exists: from player_start to player_stop.
+bool have_block_infos() { return mixer_is_open() != 0; }
+
+// The block the device is playing, or a zero block when no table exists.
 BlockInfo heard_block() {
-  if (!player_output.blockInfo) return BlockInfo{};
-  const std::int32_t index = player_output.heardBlock.load(std::memory_order_relaxed);
-  if (index < 0 || index >= kOutputBlockCount) return BlockInfo{};
-  return player_output.blockInfo[index].load(std::memory_order_relaxed);
+  if (!have_block_infos()) return BlockInfo{};
+  return mixer_block_info(player_state.heardBlock.load(std::memory_order_relaxed));
 }
 
 }  // namespace
@@ -52,13 +41,13 @@ BlockInfo heard_block() {
 // >>current context
 
 void set_current_context(ModuleContext* context) {
-  current_context.store(context, std::memory_order_release);
+  player_state.current.store(context, std::memory_order_release);
 }
 
 ModuleContext* player_current_context() { return current(); }
 
 void forget_song_progress(const ModuleContext* context) {
-  if (progress_memory.context == context) progress_memory = SongProgressMemory{};
+  if (player_state.progress.context == context) player_state.progress = SongProgressMemory{};
 }
 
 // >>volume and fades
@@ -86,9 +75,9 @@ void player_nudge_target_volume(int up) {
   }
 }
 
-void player_set_fade_interval(std::int32_t ms) { fade_interval.store(ms, std::memory_order_relaxed); }
+void player_set_fade_interval(std::int32_t ms) { player_state.fadeInterval.store(ms, std::memory_order_relaxed); }
 
-std::int32_t player_fade_interval() { return fade_interval.load(std::memory_order_relaxed); }
+std::int32_t player_fade_interval() { return player_state.fadeInterval.load(std::memory_order_relaxed); }
 
 // Only the output thread lowers the volume, so the wait ends early when no thread runs (no
 // device) or the thread ends, and in any case after as long as the whole fade should take.
@@ -111,11 +100,11 @@ void player_fade_out_and_wait() {
 std::int32_t player_fade_step(std::int32_t interval) {
   const std::uint32_t now = platform_tick_count();
   ModuleContext* context = current();
-  if (!context || now - last_fade_step_time < static_cast<std::uint32_t>(interval)) return 0;
+  if (!context || now - player_state.lastFadeStepTime.load(std::memory_order_relaxed) < static_cast<std::uint32_t>(interval)) return 0;
   const std::int32_t target = context->targetGlobalVolume.load(std::memory_order_relaxed);
   std::int32_t volume = context->globalVolume.load(std::memory_order_relaxed);
   if (target == volume) return 0;
-  last_fade_step_time = now;
+  player_state.lastFadeStepTime.store(now, std::memory_order_relaxed);
   if (target > volume) {
     context->globalVolume.store(volume + 1, std::memory_order_relaxed);
     return 0;
@@ -128,15 +117,15 @@ std::int32_t player_fade_step(std::int32_t interval) {
 // >>position queries
 
 std::int32_t player_heard_order(std::int32_t ask) {
-  return ask && player_output.blockInfo ? heard_block().orderPosition : 0;
+  return ask && have_block_infos() ? heard_block().orderPosition : 0;
 }
 
 std::int32_t player_heard_row(std::int32_t ask) {
-  return ask && player_output.blockInfo ? heard_block().row : 0;
+  return ask && have_block_infos() ? heard_block().row : 0;
 }
 
 std::int32_t player_heard_time() {
-  return current() && player_output.blockInfo ? heard_block().elapsedMs : 0;
+  return current() && have_block_infos() ? heard_block().elapsedMs : 0;
 }
 
 // The order position is the mixer's, so it is read while no block is being mixed.
@@ -153,7 +142,7 @@ std::int32_t player_query(std::int32_t what) {
 std::int32_t player_song_progress() {
   ModuleContext* context = current();
   if (!context) return 0;
-  SongProgressMemory& memory = progress_memory;
+  SongProgressMemory& memory = player_state.progress;
   if (memory.context != context) {
     memory.context = context;
     memory.lastProgress = 0;

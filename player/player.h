@@ -26,6 +26,10 @@ int module_context_free(ModuleContext* context);
 // reset and the context is mixing even then; player_stop releases it).
 int player_start(ModuleContext* context);
 
+// The ring the wave device loops over, 16-bit stereo frames as 32-bit words; null while
+// nothing plays. Offered to the host; the program's own parts do not use it.
+std::uint32_t* player_output_buffer();
+
 // Host: stops and releases the output and clears the mixing context. 0 for null (the
 // argument is only tested for null), else 1; harmless when nothing plays.
 int player_stop(ModuleContext* context);

@@ -17,7 +17,8 @@
 #include "platform/wave_out.h"
 #include "platform/window.h"
 
-// The clock (platform/clock.h): set it, or move it on. platform_sleep also moves it.
+// The clock (platform/clock.h): set it, or move it on. platform_sleep on the test's thread also moves
+// it; on a thread started through platform_thread_start it sleeps for real instead.
 void headless_set_tick_count(std::uint32_t ms);
 void headless_advance_clock(std::uint32_t ms);
 

@@ -77,6 +77,9 @@ struct HeadlessState {
 
 HeadlessState& headless_state();
 
+// True on the threads the program started through platform_thread_start.
+extern thread_local bool headless_on_platform_thread;
+
 inline bool headless_refused(HeadlessRefusal call) {
   return headless_state().refused[static_cast<std::size_t>(call)];
 }

@@ -23,6 +23,8 @@ int platform_open_for_viewing(const char* path) {
   return 1;
 }
 
+bool platform_stream_is_terminal(std::FILE*) { return false; }
+
 void platform_exit_process(int code) {
   if (headless_state().exitObserver != nullptr) headless_state().exitObserver(code);
   std::fflush(nullptr);

@@ -1,4 +1,6 @@
 // The headless back-end's threads: plain standard threads; the priority is left as it is.
+// A thread started here sleeps for real (platform_sleep) and leaves the test's clock alone, so
+// that only the test moves time; see clock.cpp.
 #include <thread>
 
 #include "platform/headless/state.h"
@@ -10,7 +12,10 @@ struct PlatformThread {
 
 PlatformThread* platform_thread_start(ThreadEntry entry, void* argument) {
   if (entry == nullptr || headless_refused(HeadlessRefusal::thread_start)) return nullptr;
-  return new PlatformThread{std::thread(entry, argument)};
+  return new PlatformThread{std::thread([entry, argument] {
+    headless_on_platform_thread = true;
+    entry(argument);
+  })};
 }
 
 void platform_thread_join(PlatformThread* thread) {

@@ -1,6 +1,8 @@
 // The SDL2 back-end's clock and system services: the system's millisecond count, SDL's delay,
 // its message box, screen-saver switch and URL opener, and the process exit. Main thread,
 // except the clock.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +50,8 @@ void platform_screen_saver_enable(bool enable) {
 }
 
 int platform_open_for_viewing(const char* path) { return path != nullptr && SDL_OpenURL(path) == 0 ? 1 : 0; }
+
+bool platform_stream_is_terminal(std::FILE* stream) { return stream != nullptr && isatty(fileno(stream)) == 1; }
 
 void platform_exit_process(int code) {
   SDL_Quit();

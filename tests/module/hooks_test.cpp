@@ -29,7 +29,7 @@ TEST_F(HooksTest, AnyMissingStreamHookClearsAllFiveAndKeepsTheNotifications) {
 TEST_F(HooksTest, StartFailsWithoutStreamHooks) {
   ModuleContext* context = load_module();
   player_set_hooks({refuse_open, nullptr, ignore_read, ignore_seek, tell_zero, nullptr, nullptr, nullptr});
-  player_set_output_device(&fake_output);
+  allow_device();
   EXPECT_EQ(player_start(context), 0);
   install_test_stream_hooks();
   EXPECT_EQ(player_start(context), 1);

@@ -4,8 +4,9 @@
 
 #include <thread>
 
-#include "support/player_fixture.h"
+#include "audio/mixer.h"
 #include "module/channel.h"
+#include "support/player_fixture.h"
 
 namespace {
 
@@ -14,10 +15,19 @@ int song_end_calls = 0;
 void count_faded_out() { ++faded_out_calls; }
 void count_song_end() { ++song_end_calls; }
 
-void set_heard(std::uint8_t order, std::uint8_t row, std::int32_t elapsed_ms) {
-  ASSERT_NE(player_output.blockInfo, nullptr);
-  player_output.heardBlock.store(2);
-  player_output.blockInfo[2].store(BlockInfo{order, row, elapsed_ms});
+// Mixes one block that ends at the given position and makes it the heard one, as the output
+// thread would.
+void set_heard(ModuleContext* context, std::uint8_t order, std::uint8_t row, std::int32_t elapsed_ms) {
+  ASSERT_EQ(mixer_is_open(), 1);
+  player_hold_mixer();
+  const std::int32_t block = mixer_block_index();
+  context->framesLeftInTick = 1 << 30;  // no tick falls inside the block
+  context->orderPosition = order;
+  context->row = row;
+  context->elapsedMs = elapsed_ms - 20;  // a block adds 20 ms
+  mix_block(context);
+  player_state.heardBlock.store(block);
+  player_release_mixer();
 }
 
 using ControlTest = PlayerTest;
@@ -52,10 +62,11 @@ TEST_F(ControlTest, StartResetsThePlayingStateEvenWithoutADevice) {
 }
 
 TEST_F(ControlTest, SwitchFadesTheNewModuleIn) {
-  player_set_output_device(&fake_output);
+  allow_device();
   ModuleContext* first = load_module(2, 4);
   ModuleContext* second = load_module(3, 8);
   ASSERT_EQ(player_start(first), 1);
+  player_set_fade_interval(1 << 30);  // keeps the output thread's fade steps out of the way
   EXPECT_EQ(player_switch_context(second), 8);
   EXPECT_EQ(player_current_context(), second);
   EXPECT_EQ(player_mixing_context(), second);
@@ -66,14 +77,15 @@ TEST_F(ControlTest, SwitchFadesTheNewModuleIn) {
 }
 
 TEST_F(ControlTest, FreeingTheCurrentContextLeavesNoneCurrent) {
-  player_set_output_device(&fake_output);
+  allow_device();
   ModuleContext* context = load_module();
   ASSERT_EQ(player_start(context), 1);
   forget(context);
   EXPECT_EQ(module_context_free(context), 1);
   EXPECT_EQ(player_current_context(), nullptr);
   EXPECT_EQ(player_mixing_context(), nullptr);
-  EXPECT_EQ(player_output.blockInfo, nullptr);
+  EXPECT_EQ(mixer_is_open(), 0);
+  EXPECT_EQ(player_output_buffer(), nullptr);
   // Every control operation now works on nothing.
   EXPECT_EQ(player_set_target_volume(10), 64);
   player_set_global_volume(10);
@@ -153,19 +165,20 @@ TEST_F(ControlTest, FadeOutAndWaitIsBoundedWithoutAnOutputThread) {
 
   // A thread that runs but never fades (stuck device) still cannot hold the host forever.
   player_set_global_volume(64);
-  player_output.threadStarted = true;
-  player_output.threadEnded = false;
+  player_state.threadStarted = true;
+  player_state.threadEnded = false;
   player_fade_out_and_wait();
   EXPECT_LE(platform_tick_count() - before, 64u * 50 + 1000 + 200);
-  player_output.threadEnded = true;
+  player_state.threadStarted = false;
+  player_state.threadEnded = true;
 }
 
 TEST_F(ControlTest, QueriesReportTheHeardBlock) {
-  player_set_output_device(&fake_output);
+  allow_device();
   ModuleContext* context = load_module(10);
   EXPECT_EQ(player_heard_order(1), 0);  // no table yet
   ASSERT_EQ(player_start(context), 1);
-  set_heard(7, 33, 1500);
+  set_heard(context, 7, 33, 1500);
   EXPECT_EQ(player_heard_order(1), 7);
   EXPECT_EQ(player_heard_order(0), 0);
   EXPECT_EQ(player_heard_row(1), 33);
@@ -176,22 +189,22 @@ TEST_F(ControlTest, QueriesReportTheHeardBlock) {
 }
 
 TEST_F(ControlTest, SongProgressAndItsEnd) {
-  player_set_output_device(&fake_output);
+  allow_device();
   ModuleContext* context = load_module(10);
   ASSERT_EQ(player_start(context), 1);
-  set_heard(5, 32, 1000);
+  set_heard(context, 5, 32, 1000);
   EXPECT_EQ(player_song_progress(), 55);  // order weight 10, row weight 10 / 64
 
   install_test_stream_hooks(nullptr, nullptr, count_song_end);
-  set_heard(9, 63, 90000);  // 99 %, but not yet 90 s in
+  set_heard(context, 9, 63, 90000);  // 99 %, but not yet 90 s in
   EXPECT_EQ(player_song_progress(), 99);
   EXPECT_EQ(song_end_calls, 0);
-  set_heard(0, 0, 90001);  // wrapped round after 90 s
+  set_heard(context, 0, 0, 90001);  // wrapped round after 90 s
   EXPECT_EQ(player_song_progress(), 0);
   EXPECT_EQ(song_end_calls, 1);
 
   install_test_stream_hooks(nullptr, count_faded_out, count_song_end);
-  set_heard(9, 60, 95000);
+  set_heard(context, 9, 60, 95000);
   player_song_progress();
   EXPECT_EQ(song_end_calls, 1);  // a fade-out is started instead
   EXPECT_EQ(context->targetGlobalVolume, 0);
@@ -233,7 +246,7 @@ TEST_F(ControlTest, ControlFromInsideABlockDoesNotWaitForItself) {
     output_end_block();
   });
   mixer.join();
-  EXPECT_EQ(player_output.mixGate.load(), kMixGateOpen);
+  EXPECT_EQ(player_state.mixGate.load(), kMixGateOpen);
 }
 
 }  // namespace

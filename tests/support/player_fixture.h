@@ -1,5 +1,7 @@
 // Shared set-up for the player tests: a loaded module freed at the end, a fresh clock and a
-// player with nothing current, no output device and the test stream hooks registered.
+// player with nothing current and the test stream hooks registered. The headless wave device
+// refuses to open unless a test allows it (allow_device), so player_start resets the playing
+// state and opens the mixer, then fails as if there were no sound device.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/headless/headless.h"
 #include "module/hooks.h"
+#include "player/internal.h"
 #include "player/output.h"
 #include "player/player.h"
 #include "support/xm_writer.h"
@@ -14,14 +17,15 @@
 class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    headless_reset();
     headless_set_tick_count(100000);
+    headless_refuse(HeadlessRefusal::wave_open);
     install_test_stream_hooks();
-    player_set_output_device(nullptr);
   }
   void TearDown() override {
     for (ModuleContext* context : loaded_) module_context_free(context);
-    player_set_output_device(nullptr);
-    player_set_hooks({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    player_set_hooks({});
+    headless_reset();
     ASSERT_EQ(player_current_context(), nullptr);
   }
   // A module of the given song length whose patterns all exist; freed in TearDown.
@@ -43,8 +47,6 @@ class PlayerTest : public ::testing::Test {
   std::vector<ModuleContext*> loaded_;
 };
 
-// An output back-end that opens without a device or thread, so that player_start succeeds and
-// the block-info table exists.
-inline int fake_output_open() { return 1; }
-inline void fake_output_close() {}
-inline const PlayerOutputDevice fake_output{fake_output_open, fake_output_close};
+// Lets the headless wave device open, so that player_start runs the real output thread. The
+// device plays only as far as the test moves it (headless_wave_advance).
+inline void allow_device() { headless_refuse(HeadlessRefusal::wave_open, false); }

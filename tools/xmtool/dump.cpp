@@ -2,7 +2,7 @@
 // their envelopes and samples, as the loader left them.
 #include <string>
 
-#include "tools/xmdump/xmdump.h"
+#include "tools/xmtool/xmtool.h"
 
 namespace {
 
@@ -83,16 +83,16 @@ void print_instrument(const Instrument& instrument, int index, std::FILE* out) {
   for (int j = 0; j < instrument.sampleCount; ++j) print_sample(*instrument.samples[j], j, out);
 }
 
-int run_dump(ModuleContext& m, const std::string& path, std::FILE* out) {
-  print_header(m, path, out);
+int run_dump(ModuleContext& m, const ToolOptions& options, std::FILE* out) {
+  print_header(m, options.path, out);
   print_orders(m, out);
   for (int p = 0; p < m.patternCount; ++p) print_pattern(m, p, out);
   for (int i = 0; i < m.instrumentCount; ++i) print_instrument(m.instruments[i], i, out);
   return 0;
 }
 
-const XmdumpMode dump_mode{"dump", "header, orders, patterns, instruments, envelopes, samples (default)", run_dump};
-const XmdumpModeRegistration registration{dump_mode};
+const ToolMode dump_mode{"dump", "header, orders, patterns, instruments, envelopes, samples (default)", run_dump};
+const ModeRegistration registration{dump_mode};
 
 }  // namespace
 

@@ -8,13 +8,13 @@
 #include "player/player.h"
 #include "sequencer/tick_engine.h"
 #include "sequencer/tick_trace.h"
-#include "tools/xmdump/xmdump.h"
+#include "tools/xmtool/xmtool.h"
 
 namespace {
 
 constexpr std::int64_t kMostFrames = std::int64_t{10} * 60 * kOutputRate;
 
-int run_ticks(ModuleContext& context, const std::string&, std::FILE* out) {
+int run_ticks(ModuleContext& context, const ToolOptions&, std::FILE* out) {
   reset_playing_state(&context, 0);
   std::vector<char> text(kTickTraceCapacity);
   std::int32_t last_order = 0;
@@ -28,8 +28,8 @@ int run_ticks(ModuleContext& context, const std::string&, std::FILE* out) {
   return 0;
 }
 
-const XmdumpMode kTicks{"ticks", "play the song once through the sequencer and print every tick",
+const ToolMode kTicks{"ticks", "play the song once through the sequencer and print every tick",
                         run_ticks};
-const XmdumpModeRegistration kRegistration{kTicks};
+const ModeRegistration kRegistration{kTicks};
 
 }  // namespace
