@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "audio/mixer.h"
 
@@ -112,20 +113,49 @@ float sample_at(const std::int16_t* data, std::int64_t q) {
   return d0 + static_cast<float>(q & kFractionMask) * kFractionScale * (d1 - d0);
 }
 
+// Frames at steady gains, eight at a time: the reads (the only part that cannot run side by
+// side) first, then the interpolation and the stereo sums, which the compiler turns into vector
+// code. A frame's two neighbouring values come in one 32-bit read: d0 low, d1 high.
+constexpr int kChunk = 8;
+
+// The read positions of a chunk relative to its first: j x dq, in full and in their low 32 bits
+// (which hold the 31 fraction bits; their sums wrap as the full ones carry).
+struct ChunkOffsets {
+  std::int64_t full[kChunk];
+  std::uint32_t low[kChunk];
+  explicit ChunkOffsets(std::int64_t dq) {
+    for (int j = 0; j < kChunk; ++j) {
+      full[j] = j * dq;
+      low[j] = static_cast<std::uint32_t>(full[j]);
+    }
+  }
+};
+
+void add_steady_chunk(const std::int16_t* data, std::int64_t q, const ChunkOffsets& offsets, float left,
+                      float right, float* out) {
+  std::uint32_t pairs[kChunk];
+  for (int j = 0; j < kChunk; ++j) std::memcpy(&pairs[j], data + ((q + offsets.full[j]) >> 31), sizeof(std::uint32_t));
+  const std::uint32_t low = static_cast<std::uint32_t>(q);
+  float values[kChunk];
+  for (int j = 0; j < kChunk; ++j) {
+    const float d0 = static_cast<float>(static_cast<std::int32_t>(pairs[j] << 16) >> 16);
+    const float d1 = static_cast<float>(static_cast<std::int32_t>(pairs[j]) >> 16);
+    const auto fraction = static_cast<std::int32_t>((low + offsets.low[j]) & 0x7FFFFFFFu);
+    values[j] = d0 + static_cast<float>(fraction) * kFractionScale * (d1 - d0);
+  }
+  for (int j = 0; j < kChunk; ++j) {
+    out[2 * j] += values[j] * left;
+    out[2 * j + 1] += values[j] * right;
+  }
+}
+
 void add_steady(const std::int16_t* data, std::int64_t q, std::int64_t dq, std::int32_t n, float left,
                 float right, float* out) {
-  std::int32_t j = 0;
-  for (; j + 1 < n; j += 2) {  // two frames an iteration
-    const float a = sample_at(data, q);
-    const float b = sample_at(data, q + dq);
-    q += 2 * dq;
-    out[0] += a * left;
-    out[1] += a * right;
-    out[2] += b * left;
-    out[3] += b * right;
-    out += 4;
+  const ChunkOffsets offsets{dq};
+  for (; n >= kChunk; n -= kChunk, q += kChunk * dq, out += 2 * kChunk) {
+    add_steady_chunk(data, q, offsets, left, right, out);
   }
-  if (j < n) {
+  for (; n > 0; --n, q += dq, out += 2) {
     const float a = sample_at(data, q);
     out[0] += a * left;
     out[1] += a * right;
@@ -158,8 +188,11 @@ Units mix_frames(Voice& voice, Units position, Units step, std::int32_t n, float
   const std::int64_t dq = backward ? -((step + 1) >> 1) : step >> 1;
   const std::int16_t* data = voice.sample->data;
   if (voice.rampFramesLeft == 0) {
-    add_steady(data, q, dq, n, static_cast<float>(voice.leftLevel) * kLevelScale,
-               static_cast<float>(voice.rightLevel) * kLevelScale, out);
+    // A voice at level 0 on both sides adds nothing: it only moves on (and still loops).
+    if (voice.leftLevel != 0 || voice.rightLevel != 0) {
+      add_steady(data, q, dq, n, static_cast<float>(voice.leftLevel) * kLevelScale,
+                 static_cast<float>(voice.rightLevel) * kLevelScale, out);
+    }
   } else {
     constexpr float kCurrentScale = 1.0f / (256.0f * 255.0f);
     float left = static_cast<float>(voice.currentLeftLevel) * kCurrentScale;

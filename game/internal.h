@@ -1,14 +1,16 @@
 // The game's one state record, shared by its files (and read by its tests): the selection under
-// the pointer, the scope, the grid's colour runs and the cursor, the random source, and the
-// routes of dropped files. The board's own arrays are exported from board.h. Main thread only.
+// the pointer, the scope, the grid's colour runs and the cursor, the random source, the routes
+// of dropped files and the music. The board's own arrays are exported from board.h. Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "audio/mixer.h"
 #include "draw/animation.h"
 #include "game/board.h"
 #include "game/drop.h"
+#include "game/music.h"
 #include "game/random.h"
 #include "game/scope.h"
 
@@ -30,6 +32,16 @@ struct ScopeStep {
   std::size_t valueCount = 0;     // the block length it was computed for
 };
 
+// The music hookup's state: the stream the player reads through, the module data loaded at run
+// time (an archive member or a dropped file, a block of the global allocation registry) and
+// the context that plays.
+struct MusicState {
+  MemoryStream stream{0, 0, nullptr};
+  void* buffer = nullptr;
+  std::int32_t bufferSize = 0;
+  ModuleContext* current = nullptr;
+};
+
 struct GameState {
   std::int32_t selectedCell = kNoCellSelected;  // 0..80 once the pointer has entered the board
   Selection selection;
@@ -37,6 +49,7 @@ struct GameState {
 
   std::array<std::uint32_t, kScopePaletteSize> scopePalette{};
   ScopeStep scope;
+  std::array<std::int16_t, 2 * kBlockFrames> scopeBlock{};  // this frame's copy of the last block
 
   // The grid's colour runs: grey for the lines between boxes, black between cells. Each run
   // covers the longest line (181 pixels) with room to spare; the display ignores the top byte.
@@ -46,6 +59,7 @@ struct GameState {
 
   RandomSource randomSource = nullptr;  // null: the C library's rand()
   DropRoutes dropRoutes;
+  MusicState music;
 };
 
 extern GameState game_state;

@@ -54,9 +54,8 @@ void fill_scope_palette() {
 }
 
 std::span<const std::int16_t> music_last_block() {
-  // The mixer will publish the block it filled last (pointer and count of 16-bit values);
-  // until the music is hooked up there is none, and so no scope.
-  return {};
+  auto& copy = game_state.scopeBlock;
+  return std::span<const std::int16_t>(copy).first(mixer_copy_last_block(copy));
 }
 
 void draw_scope(std::span<const std::int16_t> block) {

@@ -17,9 +17,9 @@ inline constexpr std::size_t kScopePaletteSize = 1024;
 // Game start-up fills the palette once, before the first frame.
 void fill_scope_palette();
 
-// The last block the music published: 16-bit stereo frames, left then right, as a span of
-// 16-bit values (twice the number of frames). Empty while no music plays. The frame
-// composition calls it once per frame.
+// The last block the mixer published, copied for this frame: 16-bit stereo frames, left then
+// right, as a span of 16-bit values (twice the number of frames). Empty until the first block
+// has been mixed. The frame composition calls it once per frame.
 std::span<const std::int16_t> music_last_block();
 
 // Draws the scope of block into rows 30 .. height - 11 of the framebuffer: row 30 + i shows the

@@ -11,9 +11,12 @@
 #include "display/display.h"
 #include "display/events.h"
 #include "draw/frame.h"
+#include "diag/log.h"
+#include "diag/s3m_inspect.h"
 #include "game/board.h"
 #include "game/drop.h"
 #include "game/loading_frame.h"
+#include "game/music.h"
 #include "game/pictures.h"
 #include "game/random.h"
 #include "game/render.h"
@@ -58,6 +61,7 @@ EventHooks game_event_hooks() {
   EventHooks hooks;
   hooks.on_button_down = on_new_puzzle_click;
   hooks.on_file_drop = on_file_dropped;
+  hooks.on_exit = stop_music;
   hooks.on_wheel = on_digit_wheel;
   return hooks;
 }
@@ -83,6 +87,8 @@ int game_startup() {
   install_window_icon();
   if (!display_open(kTitle, &framebuffer_width, &framebuffer_height)) return 0;
   display_set_event_hooks(game_event_hooks());
+  set_drop_routes({switch_module, inspect_dropped_file});
+  start_embedded_music();
   return 1;
 }
 
@@ -93,6 +99,7 @@ int game_main() {
   }
   prepare_game_images();
   show_loading_frame();
+  log_write(nullptr, nullptr, 0);  // an empty debug log for this run
   prepare_game_board();
   run_frame_loop();
 }

@@ -7,15 +7,17 @@
 // (after telling the user); the process otherwise ends when the window is closed.
 int game_main();
 
-// Seeds rand(), opens the display and registers the game's hooks. 1 on success, 0 when the
-// display could not be opened.
+// Seeds rand(), opens the display, registers the game's hooks and the drop rule's routes
+// (the music switch and the S3M inspection) and starts the music. 1 on success, 0 when the
+// display could not be opened (then nothing is registered and no music starts).
 int game_startup();
 
 // 1 when the file opens for binary reading (it is closed again at once), else 0.
 int file_exists(const char* path);
 
 // The game's window-event hooks, as start-up registers them: the new-puzzle click, the digit
-// wheel and the drop rule (game/drop.h); the other events are not reported.
+// wheel, the drop rule (game/drop.h) and the music's exit fade; the other events are not
+// reported.
 EventHooks game_event_hooks();
 
 // One turn of the frame loop: frame_time from the clock, the frame composed, then presented by

@@ -1,0 +1,107 @@
+// The music hookup (see music.h). Its stream, buffer and context live in the game's state
+// record. Main thread only.
+#include "game/music.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/load_file.h"
+#include "base/registry.h"
+#include "game/internal.h"
+#include "module/hooks.h"
+#include "platform/clock.h"
+#include "player/player.h"
+
+namespace {
+
+constexpr std::uint32_t kAfterFadeMs = 200;
+
+MemoryStream* stream_of(void* handle) { return static_cast<MemoryStream*>(handle); }
+
+// Makes a context of the bytes (through the one memory stream) and starts it; the context
+// becomes the current music even when it does not start, so that it is freed later.
+int start_module(const std::uint8_t* data, std::size_t size) {
+  GameState& game = game_state;
+  game.music.stream = {static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX)), 0, data};
+  game.music.current = data != nullptr ? module_context_create(&game.music.stream, nullptr) : nullptr;
+  return player_start(game.music.current);
+}
+
+void free_current_music() {
+  ModuleContext*& current = game_state.music.current;
+  player_stop(current);
+  module_context_free(current);
+  current = nullptr;
+}
+
+}  // namespace
+
+// >>the memory stream
+
+void* stream_open(void* stream) { return stream; }
+
+void stream_close(void*) {}
+
+void stream_read(void* destination, std::int32_t length, void* handle) {
+  MemoryStream* stream = stream_of(handle);
+  if (stream == nullptr || destination == nullptr || length <= 0 || stream->data == nullptr) return;
+  const std::int64_t position = std::clamp(stream->position, 0, std::max(stream->size, 0));
+  const std::int64_t count = std::min<std::int64_t>(length, stream->size - position);
+  if (count > 0) std::memcpy(destination, stream->data + position, static_cast<std::size_t>(count));
+  stream->position = static_cast<std::int32_t>(position + std::max<std::int64_t>(count, 0));
+}
+
+void* stream_seek(void* handle, std::int32_t offset, std::int32_t origin) {
+  MemoryStream* stream = stream_of(handle);
+  if (stream == nullptr) return handle;
+  std::int64_t position = stream->position;
+  switch (origin & 0xFF) {
+    case kSeekFromStart: position = offset; break;
+    case kSeekFromCurrent: position += offset; break;
+    case kSeekFromEnd: position = std::int64_t{stream->size} + offset; break;
+    default: return handle;
+  }
+  // The position never leaves the data: past the end is the end, before the start the start.
+  stream->position = static_cast<std::int32_t>(std::clamp<std::int64_t>(position, 0, std::max(stream->size, 0)));
+  return handle;
+}
+
+std::int32_t stream_tell(void* handle) { return stream_of(handle) != nullptr ? stream_of(handle)->position : 0; }
+
+// >>starting, switching, stopping
+
+void set_module_buffer(void* data, std::int32_t size) {
+  MusicState& music = game_state.music;
+  music.buffer = data;
+  music.bufferSize = data != nullptr ? size : 0;
+}
+
+ModuleContext* current_music() { return game_state.music.current; }
+
+void start_embedded_music() {
+  player_set_hooks({stream_open, stream_close, stream_read, stream_seek, stream_tell, nullptr, nullptr, nullptr});
+  MusicState& music = game_state.music;
+  if (music.buffer != nullptr && start_module(static_cast<const std::uint8_t*>(music.buffer),
+                                              static_cast<std::size_t>(music.bufferSize))) {
+    return;  // the archive's member plays
+  }
+  if (music.current != nullptr) free_current_music();
+  const std::span<const std::uint8_t> module = embedded_module();
+  if (!module.empty()) start_module(module.data(), module.size());
+}
+
+int switch_module(const char* path) {
+  std::size_t size = 0;
+  void* data = load_whole_file(path, &size);
+  free_current_music();
+  MusicState& music = game_state.music;
+  if (music.buffer != nullptr) registry_free(music.buffer, nullptr);
+  set_module_buffer(data, static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX)));
+  return start_module(static_cast<const std::uint8_t*>(data), size);
+}
+
+void stop_music() {
+  if (game_state.music.current == nullptr) return;
+  player_fade_out_and_wait();
+  platform_sleep(kAfterFadeMs);
+}
