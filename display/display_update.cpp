@@ -9,12 +9,14 @@
 
 namespace {
 
-// Sleeps 1 ms at a time until the frame period has passed since the previous paced frame, so
-// the main thread waits without spinning. Always sleeps at least once.
+// Sleeps until the frame period has passed since the previous paced frame: what is left of it
+// in one sleep (at least 1 ms), checked again on waking, so the main thread neither spins nor
+// wakes a dozen times a frame.
 void pace_frame() {
-  std::uint32_t now = 0;
+  std::uint32_t now = platform_tick_count();
   do {
-    platform_sleep(1);
+    const std::uint32_t passed = now - display_state.lastFrameTime;
+    platform_sleep(passed < kMinFrameMilliseconds ? kMinFrameMilliseconds - passed : 1);
     now = platform_tick_count();
   } while (now - display_state.lastFrameTime < kMinFrameMilliseconds);
   display_state.lastFrameTime = now;

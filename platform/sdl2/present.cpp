@@ -1,14 +1,15 @@
-// The SDL2 back-end's presentation device: an SDL renderer on the window, and streaming
-// textures as the surfaces we draw in. Full-screen is desktop full-screen with the picture
-// scaled to fit at its own aspect ratio (no real mode switch); the "display mode" is the
-// picture size. Surfaces are always 32-bit 0x00RRGGBB, so the display copies rows unchanged.
-// Main thread only.
+// The SDL2 back-end's presentation device, shaped like the display expects: the window's own
+// surface is the primary, SDL surfaces in memory are the off-screen surface and the back
+// buffer, and a blit copies (scaled where the sizes differ) into the window's surface, which SDL
+// then puts on the screen. No GPU and no GL context are involved, so a frame costs two plain
+// copies at the picture's size. Full-screen is desktop full-screen with the picture scaled to
+// fit at its own aspect ratio (no real mode switch); the "display mode" is the picture size.
+// Surfaces are always 32-bit 0x00RRGGBB, so the display copies rows unchanged. Main thread only.
 #include "platform/present.h"
 #include "platform/sdl2/sdl2_state.h"
 
 struct PlatformPresenter {
   PlatformWindow* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
   bool exclusive = false;
   std::int32_t modeWidth = 0;
   std::int32_t modeHeight = 0;
@@ -16,9 +17,7 @@ struct PlatformPresenter {
 
 struct PlatformSurface {
   PlatformPresenter* presenter = nullptr;
-  SDL_Texture* texture = nullptr;  // null for a primary surface without a flipping chain
-  std::int32_t width = 0;
-  std::int32_t height = 0;
+  SDL_Surface* pixels = nullptr;  // null for a primary surface: that is the window's own
   PlatformSurface* backBuffer = nullptr;
 };
 
@@ -29,35 +28,36 @@ struct PlatformClipper {
 namespace {
 
 PlatformSurface* make_surface(PlatformPresenter* presenter, std::int32_t width, std::int32_t height) {
-  SDL_Texture* texture =
-      SDL_CreateTexture(presenter->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  if (texture == nullptr) return nullptr;
-  return new PlatformSurface{presenter, texture, width, height, nullptr};
+  SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  if (pixels == nullptr) return nullptr;
+  return new PlatformSurface{presenter, pixels, nullptr};
 }
 
-SDL_Renderer* make_renderer(SDL_Window* window) {
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+// Copies source's (0, 0, width, height) into the window's surface at target (the whole surface
+// for null), scaling when the sizes differ, and shows it.
+int show(PlatformPresenter* presenter, SDL_Surface* source, std::int32_t width, std::int32_t height,
+         const SDL_Rect* target, bool clear) {
+  SDL_Window* window = presenter->window != nullptr ? presenter->window->window : nullptr;
+  SDL_Surface* screen = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+  if (screen == nullptr || source == nullptr) return 0;
+  if (clear) SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+  SDL_Rect from{0, 0, width, height};
+  SDL_Rect to = target != nullptr ? *target : SDL_Rect{0, 0, screen->w, screen->h};
+  const bool same_size = to.w == width && to.h == height;
+  const int blitted = same_size ? SDL_BlitSurface(source, &from, screen, &to) : SDL_BlitScaled(source, &from, screen, &to);
+  return blitted == 0 && SDL_UpdateWindowSurface(window) == 0 ? 1 : 0;
 }
 
 }  // namespace
 
 PlatformPresenter* presenter_create() { return sdl2_video_ready() ? new PlatformPresenter : nullptr; }
 
-void presenter_release(PlatformPresenter* presenter) {
-  if (presenter == nullptr) return;
-  if (presenter->renderer != nullptr) SDL_DestroyRenderer(presenter->renderer);
-  delete presenter;
-}
+void presenter_release(PlatformPresenter* presenter) { delete presenter; }
 
 int presenter_set_ownership(PlatformPresenter* presenter, PlatformWindow* window, ScreenOwnership mode) {
   if (window == nullptr) return 0;
   presenter->exclusive = mode == ScreenOwnership::exclusive_full_screen;
-  if (presenter->renderer == nullptr) {
-    presenter->window = window;
-    presenter->renderer = make_renderer(window->window);
-    if (presenter->renderer == nullptr) return 0;
-  }
+  presenter->window = window;
   // The program that just took the whole screen is the active one, window manager or not.
   if (presenter->exclusive) window->pending.push_back({EventKind::activate_app, 1});
   return 1;
@@ -90,14 +90,14 @@ void presenter_restore_display_mode(PlatformPresenter* presenter) {
 }
 
 PlatformSurface* presenter_create_primary(PlatformPresenter* presenter, int back_buffers) {
-  if (presenter->renderer == nullptr) return nullptr;
-  auto* primary = new PlatformSurface{presenter, nullptr, 0, 0, nullptr};
+  if (presenter->window == nullptr) return nullptr;
+  auto* primary = new PlatformSurface{presenter, nullptr, nullptr};
   if (back_buffers > 0) {
     if (presenter->modeWidth == 0) {
       delete primary;
       return nullptr;
     }
-    // One streaming texture stands for the whole chain: SDL presents it double-buffered.
+    // One surface in memory stands for the whole chain: a flip copies it to the window.
     primary->backBuffer = make_surface(presenter, presenter->modeWidth, presenter->modeHeight);
     if (primary->backBuffer == nullptr) {
       delete primary;
@@ -108,7 +108,7 @@ PlatformSurface* presenter_create_primary(PlatformPresenter* presenter, int back
 }
 
 PlatformSurface* presenter_create_offscreen(PlatformPresenter* presenter, std::int32_t width, std::int32_t height) {
-  return presenter->renderer != nullptr ? make_surface(presenter, width, height) : nullptr;
+  return presenter->window != nullptr ? make_surface(presenter, width, height) : nullptr;
 }
 
 PlatformClipper* presenter_create_clipper(PlatformPresenter*) { return new PlatformClipper; }
@@ -132,41 +132,32 @@ int surface_pixel_format(PlatformSurface*, PixelFormat* format) {
 void surface_restore(PlatformSurface*) {}
 
 int surface_lock(PlatformSurface* surface, SurfaceLock* lock) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (surface->texture == nullptr || SDL_LockTexture(surface->texture, nullptr, &pixels, &pitch) != 0) return 0;
-  *lock = {static_cast<std::uint8_t*>(pixels), pitch, surface->width, surface->height};
+  SDL_Surface* pixels = surface->pixels;
+  if (pixels == nullptr || SDL_LockSurface(pixels) != 0) return 0;
+  *lock = {static_cast<std::uint8_t*>(pixels->pixels), pixels->pitch, pixels->w, pixels->h};
   return 1;
 }
 
 void surface_unlock(PlatformSurface* surface) {
-  if (surface->texture != nullptr) SDL_UnlockTexture(surface->texture);
+  if (surface->pixels != nullptr) SDL_UnlockSurface(surface->pixels);
 }
 
 int surface_flip(PlatformSurface* primary) {
   PlatformSurface* back = primary->backBuffer;
   if (back == nullptr) return 0;
-  SDL_Renderer* renderer = primary->presenter->renderer;
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, back->texture, nullptr, &primary->presenter->window->picture);
-  SDL_RenderPresent(renderer);
-  return 1;
+  return show(primary->presenter, back->pixels, back->pixels->w, back->pixels->h, &primary->presenter->window->picture,
+              true);
 }
 
 int surface_blit_to_window(PlatformSurface* primary, PlatformSurface* source, std::int32_t width,
                            std::int32_t height, PlatformWindow*) {
-  if (source == nullptr || source->texture == nullptr) return 0;
-  SDL_Renderer* renderer = primary->presenter->renderer;
-  const SDL_Rect from{0, 0, width, height};
-  SDL_RenderCopy(renderer, source->texture, &from, nullptr);
-  SDL_RenderPresent(renderer);
-  return 1;
+  if (source == nullptr) return 0;
+  return show(primary->presenter, source->pixels, width, height, nullptr, false);
 }
 
 void surface_release(PlatformSurface* surface) {
   if (surface == nullptr) return;
   surface_release(surface->backBuffer);
-  if (surface->texture != nullptr) SDL_DestroyTexture(surface->texture);
+  if (surface->pixels != nullptr) SDL_FreeSurface(surface->pixels);
   delete surface;
 }

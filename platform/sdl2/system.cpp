@@ -14,6 +14,10 @@
 // nobody can see is no display, so that driver counts only when it was asked for by name.
 bool sdl2_video_ready() {
   if (sdl2_state.videoReady) return true;
+  // Window surfaces go straight to the window system (shared-memory images on X11): a GL
+  // renderer behind them would cost more than the copies they save, and without a GPU (a
+  // virtual X server) it is rendered in software on threads of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
