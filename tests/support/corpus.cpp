@@ -2,6 +2,8 @@
 #include "corpus.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -27,4 +29,9 @@ std::vector<uint8_t> read_file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool corpus_required() {
+  const char* value = std::getenv("QUORRBAL_REQUIRE_CORPUS");
+  return value != nullptr && std::strcmp(value, "1") == 0;
 }
