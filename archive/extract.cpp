@@ -37,6 +37,13 @@ struct Extraction {
   MemberOutput output;
 };
 
+// Members packed by archivers before 2.0 are decoded with the 2.0 scheme like the rest, but
+// those compressed with the older (1.5) scheme come out wrong: their failure is reported as an
+// unsupported format rather than as damage.
+bool older_scheme(const MemberHeader& member) {
+  return member.unpackVersion < kCipherVersion && member.method != kMethodStored;
+}
+
 // Why the member cannot be processed, or none.
 ArchiveFailure check_member(const Extraction& x, const MemberHeader& member) {
   const bool encrypted = (member.flags & MEMBER_ENCRYPTED) != 0;
@@ -76,7 +83,7 @@ bool decode_member(Extraction& x, PackedData& packed, const MemberHeader& member
   }
   x.decodedBefore = true;
   if (!x.unpacker.unpack(packed, member.packedSize, continues, size, wanted ? &x.output : nullptr)) {
-    return fail(ArchiveFailure::corrupt_data);
+    return fail(older_scheme(member) ? ArchiveFailure::unsupported_format : ArchiveFailure::corrupt_data);
   }
   return true;
 }
@@ -97,8 +104,8 @@ bool process_member(Extraction& x, const MemberHeader& member, bool wanted) {
 
 bool crc_matches(Extraction& x, const MemberHeader& member) {
   const std::span<const std::uint8_t> bytes{x.output.block().data(), x.output.size()};
-  if (bytes.size() != member.unpackedSize || crc32_of(bytes) != member.fileCrc) return fail(ArchiveFailure::crc_mismatch);
-  return true;
+  if (bytes.size() == member.unpackedSize && crc32_of(bytes) == member.fileCrc) return true;
+  return fail(older_scheme(member) ? ArchiveFailure::unsupported_format : ArchiveFailure::crc_mismatch);
 }
 
 // Walks the members up to the wanted one; true with its bytes in x.output.

@@ -18,6 +18,9 @@ constexpr std::uint8_t kMainBlock = 0x73;
 constexpr std::uint8_t kFileBlock = 0x74;
 constexpr std::uint16_t ARCHIVE_SOLID_FLAG = 0x0008;
 constexpr std::uint16_t BLOCK_HAS_DATA = 0x8000;
+// The dictionary bits of a member header: compressed members say 1024 KB, as far as the
+// writer's matches may reach (stored ones leave the bits at 0).
+constexpr std::uint16_t WINDOW_1024K = 0x0080;
 constexpr std::uint8_t kWrittenVersion = 20;
 constexpr std::size_t kMaxMemberBytes = 0x7FFFFFFF;
 
@@ -86,6 +89,7 @@ void write_member(std::vector<std::uint8_t>& out, EncoderModel& model, const Wri
   if (stored) {
     packed.assign(member.data.begin(), member.data.end());
   } else if (!member.data.empty()) {
+    flags |= WINDOW_1024K;
     const bool continues = options.solid && model.hasTables;
     if (continues) flags |= MEMBER_SOLID;
     encode_member(model, member.data, member, options, continues, encrypted, packed, stats);
