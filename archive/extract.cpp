@@ -2,7 +2,7 @@
 //
 // The members are walked in order. In a solid archive every compressed member before the
 // wanted one is decoded too (only into the window); stored and empty members there are passed
-// over, they never enter the window. Before a member's data is touched its header must make
+// over unread, as they never enter the window (and there is no output to copy them to). Before a member's data is touched its header must make
 // sense: unpack version 13 to 20 (encryption only from 20 on), sizes below 2 GB, data inside
 // the archive, and an unpacked size its packed data could give (a stored member no more than
 // its packed size, a compressed one no more than kMaxExpansion bytes per packed byte). The
@@ -76,7 +76,10 @@ bool copy_stored(Extraction& x, PackedData& packed, std::uint32_t size) {
 bool decode_member(Extraction& x, PackedData& packed, const MemberHeader& member, bool wanted) {
   const bool continues = x.solidArchive && (member.flags & MEMBER_SOLID) != 0;
   if (continues && !x.decodedBefore) return fail(ArchiveFailure::corrupt_data);  // nothing to continue
-  if (!x.unpackerReady && !(x.unpackerReady = x.unpacker.prepare())) return fail(ArchiveFailure::out_of_memory);
+  if (!x.unpackerReady) {
+    x.unpackerReady = x.unpacker.prepare();
+    if (!x.unpackerReady) return fail(ArchiveFailure::out_of_memory);
+  }
   const auto size = static_cast<std::uint32_t>(member.unpackedSize);
   if (wanted && !x.output.begin(size, std::max<std::size_t>(kFirstOutputGuess, 8 * member.packedSize))) {
     return fail(ArchiveFailure::out_of_memory);
@@ -88,17 +91,23 @@ bool decode_member(Extraction& x, PackedData& packed, const MemberHeader& member
   return true;
 }
 
-// Decrypts and decodes (or copies) one member; the wanted one ends up in x.output.
+// Decrypts and decodes (or copies) one member; the wanted one ends up in x.output. Stored and
+// empty members before the wanted one never enter the window: they are passed over unchecked.
 bool process_member(Extraction& x, const MemberHeader& member, bool wanted) {
+  const bool stored = member.method == kMethodStored;
+  if (!wanted && (stored || member.unpackedSize == 0)) return true;
   if (const ArchiveFailure failure = check_member(x, member); failure != ArchiveFailure::none) return fail(failure);
+  if (member.unpackedSize == 0) {
+    if (!x.output.begin(0, 0)) return fail(ArchiveFailure::out_of_memory);
+    return true;
+  }
   CipherState* cipher = nullptr;
   if (member.flags & MEMBER_ENCRYPTED) {
     crypt_set_keys(x.cipher, std::span(x.password, std::strlen(x.password)));
     cipher = &x.cipher;
   }
   PackedData packed{x.input, member.packedSize, cipher};
-  if (member.unpackedSize == 0) return !wanted || x.output.begin(0, 0) || fail(ArchiveFailure::out_of_memory);
-  if (member.method == kMethodStored) return !wanted || copy_stored(x, packed, static_cast<std::uint32_t>(member.unpackedSize));
+  if (stored) return copy_stored(x, packed, static_cast<std::uint32_t>(member.unpackedSize));
   return decode_member(x, packed, member, wanted);
 }
 

@@ -187,7 +187,7 @@ bool Unpacker::unpack(PackedData& packed, std::uint64_t real_bytes, bool solid, 
       if (!read_tables(s, in)) break;
       continue;
     }
-    if (match.distance - 1 >= produced) {  // before the first byte (or distance 0)
+    if (std::uint64_t{match.distance} - 1 >= produced) {  // before the first byte (or distance 0)
       sound = false;
       break;
     }

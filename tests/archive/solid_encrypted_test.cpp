@@ -81,6 +81,17 @@ TEST(Solid, StoredAndEmptyMembersInsideAChainArePassedOver) {
   }
 }
 
+TEST(Solid, StoredMembersBeforeTheWantedOneAreNotChecked) {
+  RawMember secret = stored_member("secret", "needs a password");
+  secret.flags |= MEMBER_ENCRYPTED;
+  RawMember future = stored_member("future", "a later format");
+  future.version = 29;
+  const Bytes archive = raw_archive({secret, future, stored_member("plain", "readable")}, 0x0008);
+  EXPECT_EQ(extract(archive, "plain").bytes, bytes_of("readable"));
+  EXPECT_EQ(extract(archive, "secret").failure, ArchiveFailure::password_needed);
+  EXPECT_EQ(extract(archive, "future").failure, ArchiveFailure::unsupported_format);
+}
+
 TEST(Solid, AudioAndLzMembersTakeTurnsInOneChain) {
   Bytes wave;
   for (int i = 0; i < 30001; ++i) wave.push_back(static_cast<std::uint8_t>(128 + 100 * std::sin(i * 0.02)));
