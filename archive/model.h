@@ -60,8 +60,25 @@ inline std::uint32_t audio_predict(AudioChannel& v, std::int32_t channel_delta) 
   return static_cast<std::uint32_t>(sum >> 3) & 0xFF;
 }
 
+// Every 32nd byte of a channel: the weights move towards the smallest error sum.
+void audio_retune(AudioChannel& v);
+
+inline std::int32_t audio_signed_byte(std::uint32_t value) { return static_cast<std::int32_t>((value & 0xFF) ^ 0x80) - 0x80; }
+inline std::uint32_t audio_magnitude(std::int32_t value) { return static_cast<std::uint32_t>(value < 0 ? -value : value); }
+
 // Second half: the channel learns from the coded delta and the byte it stood for.
-void audio_learn(AudioChannel& v, std::int32_t& channel_delta, std::uint32_t coded, std::uint32_t byte);
+inline void audio_learn(AudioChannel& v, std::int32_t& channel_delta, std::uint32_t coded, std::uint32_t byte) {
+  const std::int32_t i = audio_signed_byte(coded) * 8;
+  const std::int32_t terms[5] = {v.delta[0], v.delta[1], v.delta[2], v.delta[3], channel_delta};
+  v.error[0] += audio_magnitude(i);
+  for (int k = 0; k < 5; ++k) {
+    v.error[1 + 2 * k] += audio_magnitude(i - terms[k]);
+    v.error[2 + 2 * k] += audio_magnitude(i + terms[k]);
+  }
+  channel_delta = v.lastDelta = audio_signed_byte(byte - static_cast<std::uint32_t>(v.lastByte));
+  v.lastByte = static_cast<std::int32_t>(byte);
+  if ((v.byteCount & 0x1F) == 0) audio_retune(v);
+}
 
 // The whole step as each side needs it.
 inline std::uint8_t audio_decode_byte(AudioChannel& v, std::int32_t& channel_delta, std::uint32_t coded) {
