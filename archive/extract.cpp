@@ -2,12 +2,13 @@
 //
 // The members are walked in order. In a solid archive every compressed member before the
 // wanted one is decoded too (only into the window); stored and empty members there are passed
-// over unread, as they never enter the window (and there is no output to copy them to). Before a member's data is touched its header must make
-// sense: unpack version 13 to 20 (encryption only from 20 on), sizes below 2 GB, data inside
-// the archive, and an unpacked size its packed data could give (a stored member no more than
-// its packed size, a compressed one no more than kMaxExpansion bytes per packed byte). The
-// output block grows with the bytes really decoded, so a hostile size is never allocated up
-// front. The block goes to the caller only when the CRC has matched.
+// over unread, as they never enter the window (and there is no output to copy them to).
+// Before a member's data is touched its header must make sense: unpack version 13 to 20
+// (encryption only from 20 on), sizes below 2 GB, data inside the archive, and an unpacked
+// size its packed data could give (a stored member no more than its packed size, a compressed
+// one no more than kMaxExpansion bytes per packed byte). The output block grows with the bytes
+// really decoded, so a hostile size is never allocated up front. The block goes to the caller
+// only when the CRC has matched.
 // Runs on the caller's thread; the window and buffers live for the one call.
 #include <algorithm>
 #include <cstring>

@@ -48,7 +48,9 @@ LzParser::LzParser(std::span<const std::uint8_t> buffer, std::size_t start, Matc
 
 void LzParser::insert_until(std::size_t until) {
   for (; inserted < until; ++inserted) {
-    if (inserted + 1 < bytes.size()) pairs[bytes[inserted] | bytes[inserted + 1] << 8] = static_cast<std::int32_t>(inserted);
+    if (inserted + 1 < bytes.size()) {
+      pairs[bytes[inserted] | bytes[inserted + 1] << 8] = static_cast<std::int32_t>(inserted);
+    }
     if (inserted + 2 >= bytes.size()) continue;
     std::int32_t& first = head[hash3(bytes.data() + inserted)];
     chain[inserted % chain.size()] = first;
@@ -80,7 +82,8 @@ LzParser::Candidate LzParser::best_at(std::size_t at) {
     if (c.gain > best.gain) best = c;
   };
   const std::uint32_t last = history.lastLength;
-  if (last >= 2 && last <= most && valid(history.lastDistance) && match_length(at, history.lastDistance, last) == last) {
+  const bool repeats = last >= 2 && last <= most && valid(history.lastDistance);
+  if (repeats && match_length(at, history.lastDistance, last) == last) {
     consider({Kind::repeat, last, history.lastDistance, 0, kLiteralBits * static_cast<int>(last) - 8});
   }
   for (std::uint32_t k = 1; k <= 4; ++k) {

@@ -63,8 +63,12 @@ inline std::uint32_t audio_predict(AudioChannel& v, std::int32_t channel_delta) 
 // Every 32nd byte of a channel: the weights move towards the smallest error sum.
 void audio_retune(AudioChannel& v);
 
-inline std::int32_t audio_signed_byte(std::uint32_t value) { return static_cast<std::int32_t>((value & 0xFF) ^ 0x80) - 0x80; }
-inline std::uint32_t audio_magnitude(std::int32_t value) { return static_cast<std::uint32_t>(value < 0 ? -value : value); }
+inline std::int32_t audio_signed_byte(std::uint32_t value) {
+  return static_cast<std::int32_t>((value & 0xFF) ^ 0x80) - 0x80;
+}
+inline std::uint32_t audio_magnitude(std::int32_t value) {
+  return static_cast<std::uint32_t>(value < 0 ? -value : value);
+}
 
 // Second half: the channel learns from the coded delta and the byte it stood for.
 inline void audio_learn(AudioChannel& v, std::int32_t& channel_delta, std::uint32_t coded, std::uint32_t byte) {

@@ -6,10 +6,10 @@
 // QUORRBAL_REQUIRE_CORPUS=1.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "archive_fixture.h"
@@ -31,18 +31,25 @@ const fs::path kCorpus{QUORRBAL_CORPUS_DIR};
 // What the manifest says of one archive: its password and its members' header fields.
 struct ManifestMember {
   int version;
-  int method;
-  std::uint32_t packed, unpacked, crc;
+  unsigned method;
+  unsigned packed, unpacked, crc;
 };
 struct ManifestArchive {
   std::string password;
   std::vector<ManifestMember> members;
 };
 
+// The word after "password: " in a manifest cell, or "".
+std::string password_in(const std::string& cell) {
+  const auto at = cell.find("password: ");
+  if (at == std::string::npos) return "";
+  const auto start = at + 10;
+  return cell.substr(start, cell.find(' ', start) - start);
+}
+
 std::map<std::string, ManifestArchive> read_manifest() {
   std::map<std::string, ManifestArchive> archives;
   std::ifstream in(kCorpus / "MANIFEST.md");
-  const std::regex member_fields{R"( ver (\d+) method 0x([0-9a-f]+) pack (\d+) unp (\d+) crc ([0-9a-f]{8}))"};
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("| rar/", 0) != 0) continue;
     std::vector<std::string> cells;
@@ -50,12 +57,14 @@ std::map<std::string, ManifestArchive> read_manifest() {
     for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
     if (cells.size() < 5) continue;
     ManifestArchive& archive = archives[fs::path(cells[1].substr(1, cells[1].size() - 2)).stem().string()];
-    const auto password_at = cells[3].find("password: ");
-    if (password_at != std::string::npos) archive.password = cells[3].substr(password_at + 10, cells[3].find(' ', password_at + 10) - password_at - 10);
-    for (std::sregex_iterator it(cells[4].begin(), cells[4].end(), member_fields), end; it != end; ++it) {
-      const auto& m = *it;
-      archive.members.push_back({std::stoi(m[1]), std::stoi(m[2], nullptr, 16), static_cast<std::uint32_t>(std::stoul(m[3])),
-                                 static_cast<std::uint32_t>(std::stoul(m[4])), static_cast<std::uint32_t>(std::stoul(m[5], nullptr, 16))});
+    archive.password = password_in(cells[3]);
+    // Each member reads "<name> ver V method 0xMM pack P unp U crc CCCCCCCC ...".
+    for (std::size_t at = cells[4].find(" ver "); at != std::string::npos; at = cells[4].find(" ver ", at + 1)) {
+      ManifestMember m{};
+      if (std::sscanf(cells[4].c_str() + at, " ver %d method 0x%x pack %u unp %u crc %x", &m.version, &m.method,
+                      &m.packed, &m.unpacked, &m.crc) == 5) {
+        archive.members.push_back(m);
+      }
     }
   }
   return archives;

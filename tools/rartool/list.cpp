@@ -77,7 +77,9 @@ int report_missing(const ToolOptions& options, const std::vector<ListedMember>& 
   int result = kExitOk;
   for (const std::string& wanted : options.names) {
     bool found = false;
-    for (const ListedMember& member : members) found = found || archive_names_match(wanted.c_str(), member.name.c_str());
+    for (const ListedMember& member : members) {
+      found = found || archive_names_match(wanted.c_str(), member.name.c_str());
+    }
     if (found) continue;
     std::fprintf(stderr, "rartool: %s: no such member\n", wanted.c_str());
     result = kExitMissing;
@@ -94,8 +96,9 @@ int run_list(const ToolOptions& options) {
   for (const ListedMember& member : *members) {
     const ArchiveMember& m = member.fields;
     std::printf("%10" PRIu32 " %10" PRIu32 " %5s %-16s %08" PRIx32 " %-7s %u.%u %-3s %-5s %s%s\n", m.unpackedSize,
-                m.packedSize, ratio_text(m).c_str(), dos_time_text(m.fileTime).c_str(), m.fileCrc, method_name(m.method),
-                m.unpackVersion / 10u, m.unpackVersion % 10u, (m.flags & MEMBER_ENCRYPTED) ? "yes" : "no",
+                m.packedSize, ratio_text(m).c_str(), dos_time_text(m.fileTime).c_str(), m.fileCrc,
+                method_name(m.method), m.unpackVersion / 10u, m.unpackVersion % 10u,
+                (m.flags & MEMBER_ENCRYPTED) ? "yes" : "no",
                 (m.flags & MEMBER_SOLID) ? "yes" : "no", member.name.c_str(), is_directory_member(m) ? "\\" : "");
     total += m.unpackedSize;
     packed += m.packedSize;
