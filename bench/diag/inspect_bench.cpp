@@ -38,15 +38,15 @@ fs::path largest_s3m() {
                            [](const fs::path& a, const fs::path& b) { return fs::file_size(a) < fs::file_size(b); });
 }
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-size_t g_sunk = 0;
+std::size_t g_sunk = 0;
 void count_text(const char* text, int) { g_sunk += std::strlen(text); }
 
-void run_inspections(benchmark::State& state, const std::vector<uint8_t>& file, const std::string& label, bool to_file) {
+void run_inspections(benchmark::State& state, const std::vector<std::uint8_t>& file, const std::string& label, bool to_file) {
   if (file.empty()) {
     state.SkipWithError("no S3M corpus");
     return;
@@ -58,7 +58,7 @@ void run_inspections(benchmark::State& state, const std::vector<uint8_t>& file, 
   diag_reset();
   log_set_sink(to_file ? nullptr : count_text);
   log_write(nullptr, log_file.c_str(), 1);
-  std::vector<uint8_t> image(file.size());
+  std::vector<std::uint8_t> image(file.size());
   for (auto _ : state) {
     if (to_file) log_write(nullptr, nullptr, 1);  // the drop hook empties the log first
     std::copy(file.begin(), file.end(), image.begin());
@@ -77,7 +77,7 @@ void run_inspections(benchmark::State& state, const std::vector<uint8_t>& file, 
 }
 
 void run_inspections(benchmark::State& state, const fs::path& path, bool to_file) {
-  run_inspections(state, path.empty() ? std::vector<uint8_t>{} : read_bytes(path), path.filename().string(), to_file);
+  run_inspections(state, path.empty() ? std::vector<std::uint8_t>{} : read_bytes(path), path.filename().string(), to_file);
 }
 
 void BM_InspectLargestS3mToLogFile(benchmark::State& state) { run_inspections(state, largest_s3m(), true); }
@@ -95,16 +95,16 @@ BENCHMARK(BM_InspectMostPatternsToLogFile)->Unit(benchmark::kMicrosecond);
 // A hostile 64 KB file: 65,000 orders naming one pattern without data, so every order after
 // the first gives a line: the longest log a file of this size can ask for.
 void BM_InspectHostileOrdersToLogFile(benchmark::State& state) {
-  std::vector<uint8_t> file(96 + 65000 + 2, 0);
+  std::vector<std::uint8_t> file(96 + 65000 + 2, 0);
   std::memcpy(file.data(), "hostile", 7);
   file[28] = 0x1A;
   file[29] = 16;
-  file[32] = static_cast<uint8_t>(65000 & 0xFF);
-  file[33] = static_cast<uint8_t>(65000 >> 8);
+  file[32] = static_cast<std::uint8_t>(65000 & 0xFF);
+  file[33] = static_cast<std::uint8_t>(65000 >> 8);
   file[36] = 1;  // one pattern, its parapointer 0
   std::memcpy(file.data() + 44, "SCRM", 4);
   file[64] = 0;  // one channel
-  std::fill(file.begin() + 65, file.begin() + 96, uint8_t{255});
+  std::fill(file.begin() + 65, file.begin() + 96, std::uint8_t{255});
   run_inspections(state, file, "65,000 orders of a pattern without data", true);
 }
 BENCHMARK(BM_InspectHostileOrdersToLogFile)->Unit(benchmark::kMillisecond);

@@ -28,7 +28,7 @@ void check_summary(const S3mSummary& summary) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   log_set_sink(check_text);
   auto* image = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
   if (image == nullptr) return 0;

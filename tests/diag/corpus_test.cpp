@@ -34,10 +34,10 @@ bool has_line_starting(const std::vector<std::string>& lines, const std::string&
 TEST_F(CorpusTest, EveryFileGivesItsLogAndRealModulesAreTaken) {
   const auto files = corpus_all_files("");
   if (files.empty()) SKIP_WITHOUT_CORPUS("corpus at " QUORRBAL_CORPUS_DIR);
-  size_t modules = 0;
+  std::size_t modules = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
-    const size_t shown_before = headless_opened_files().size();
+    const std::size_t shown_before = headless_opened_files().size();
     inspect_dropped_file(file.string().c_str());
     const std::vector<std::string> lines = log_lines();
     ASSERT_FALSE(lines.empty());
@@ -107,17 +107,17 @@ TEST_F(CorpusTest, CutAndCorruptedRealModulesGiveTheirLogs) {
   std::mt19937 random(1234);
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
-    const std::vector<uint8_t> bytes = read_file_bytes(file);
-    for (size_t cut : {size_t{30}, size_t{48}, size_t{97}, bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
+    const std::vector<std::uint8_t> bytes = read_file_bytes(file);
+    for (std::size_t cut : {std::size_t{30}, std::size_t{48}, std::size_t{97}, bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
       log_write(nullptr, nullptr, 1);
-      inspect(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(cut, bytes.size()))));
+      inspect(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(cut, bytes.size()))));
     }
     for (int round = 0; round < 8; ++round) {
-      std::vector<uint8_t> corrupted = bytes;
+      std::vector<std::uint8_t> corrupted = bytes;
       for (int k = 0; k < 16; ++k) {
         // Mostly the header and the tables, where the counts and parapointers are.
-        const size_t span = round % 2 == 0 ? std::min<size_t>(corrupted.size(), 1024) : corrupted.size();
-        corrupted[random() % span] = static_cast<uint8_t>(random());
+        const std::size_t span = round % 2 == 0 ? std::min<std::size_t>(corrupted.size(), 1024) : corrupted.size();
+        corrupted[random() % span] = static_cast<std::uint8_t>(random());
       }
       log_write(nullptr, nullptr, 1);
       inspect(corrupted);

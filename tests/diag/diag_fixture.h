@@ -56,17 +56,17 @@ class DiagTest : public ::testing::Test {
   }
 
   // Inspects a copy of file in a heap block of exactly its size, kept until the test ends.
-  S3mSummary* inspect(const std::vector<uint8_t>& file) {
-    images.push_back(std::make_unique<uint8_t[]>(file.size()));
+  S3mSummary* inspect(const std::vector<std::uint8_t>& file) {
+    images.push_back(std::make_unique<std::uint8_t[]>(file.size()));
     std::copy(file.begin(), file.end(), images.back().get());
     S3mSummary* summary = inspect_s3m(images.back().get(), file.size());
     if (summary != nullptr) summaries.push_back(summary);
     return summary;
   }
-  uint8_t* last_image() { return images.back().get(); }
+  std::uint8_t* last_image() { return images.back().get(); }
 
   // The first line of every inspection, which names the image's address.
-  static std::string first_line(const void* image, size_t size) {
+  static std::string first_line(const void* image, std::size_t size) {
     char line[128];
     std::snprintf(line, sizeof line, "enter load s3m, song is %i ko size and is at 0x%X", static_cast<int>(size >> 10),
                   static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(image)));
@@ -74,13 +74,13 @@ class DiagTest : public ::testing::Test {
   }
 
   // The address of image + offset as the log prints it: a signed decimal of its low 32 bits.
-  static std::string address_text(const void* image, size_t offset) {
+  static std::string address_text(const void* image, std::size_t offset) {
     return std::to_string(
-        static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(image) + offset)));
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(image) + offset)));
   }
 
   std::filesystem::path folder;
   std::string log_file;
-  std::vector<std::unique_ptr<uint8_t[]>> images;
+  std::vector<std::unique_ptr<std::uint8_t[]>> images;
   std::vector<S3mSummary*> summaries;
 };

@@ -10,7 +10,7 @@ namespace {
 
 using DropTest = DiagTest;
 
-std::string write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+std::string write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path.string();
@@ -31,7 +31,7 @@ TEST_F(DropTest, ADroppedModuleIsDescribedInTheEmptiedLogWhichIsThenShown) {
 }
 
 TEST_F(DropTest, AFileThatIsNoModuleOrCannotBeReadGivesOneLineAndNoViewer) {
-  const std::string text = write_file(folder / "notes.txt", std::vector<uint8_t>(100, 'a'));
+  const std::string text = write_file(folder / "notes.txt", std::vector<std::uint8_t>(100, 'a'));
   inspect_dropped_file(text.c_str());
   ASSERT_EQ(log_lines().size(), 1u);
   EXPECT_TRUE(log_lines()[0].starts_with("enter load s3m, song is 0 ko size and is at 0x"));

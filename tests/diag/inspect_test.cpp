@@ -57,7 +57,7 @@ S3mModule full_module() {
 }
 
 TEST_F(InspectTest, AWholeModuleGivesEveryLineInItsOrder) {
-  const std::vector<uint8_t> file = s3m_bytes(full_module());
+  const std::vector<std::uint8_t> file = s3m_bytes(full_module());
   ASSERT_NE(inspect(file), nullptr);
   std::vector<std::string> expected = {
       first_line(last_image(), file.size()),
@@ -96,15 +96,15 @@ TEST_F(InspectTest, AWholeModuleGivesEveryLineInItsOrder) {
 }
 
 TEST_F(InspectTest, TheSummaryHoldsTheTablesAndTheFileIsChangedOnlyInItsTwoPlaces) {
-  const std::vector<uint8_t> file = s3m_bytes(full_module());
+  const std::vector<std::uint8_t> file = s3m_bytes(full_module());
   const S3mSummary* summary = inspect(file);
   ASSERT_NE(summary, nullptr);
-  const uint8_t* image = last_image();
+  const std::uint8_t* image = last_image();
 
   // The order count now says 2, and the empty instrument's flags byte says 142; nothing else moved.
-  std::vector<uint8_t> changed(image, image + file.size());
+  std::vector<std::uint8_t> changed(image, image + file.size());
   EXPECT_EQ(changed[32] | changed[33] << 8, 2);
-  const size_t comment_header = s3m_instrument_offset(file, 1);
+  const std::size_t comment_header = s3m_instrument_offset(file, 1);
   EXPECT_EQ(changed[comment_header + 31], kS3mInvalidSampleFlags);
   changed[32] = file[32];
   changed[33] = file[33];
@@ -115,7 +115,7 @@ TEST_F(InspectTest, TheSummaryHoldsTheTablesAndTheFileIsChangedOnlyInItsTwoPlace
   EXPECT_EQ(summary->enabledChannels, 4);
   EXPECT_EQ(summary->masterVolume, 0x30);
   EXPECT_EQ(summary->stereo, 1);
-  EXPECT_EQ(std::vector<uint8_t>(summary->orderList, summary->orderList + 3), (std::vector<uint8_t>{0, 1, 255}));
+  EXPECT_EQ(std::vector<std::uint8_t>(summary->orderList, summary->orderList + 3), (std::vector<std::uint8_t>{0, 1, 255}));
   ASSERT_EQ(summary->sampleTableSize, 3u);
   const S3mSampleInfo& kick = *summary->samples[0];
   EXPECT_EQ(kick.header, image + s3m_instrument_offset(file, 0));
@@ -127,27 +127,27 @@ TEST_F(InspectTest, TheSummaryHoldsTheTablesAndTheFileIsChangedOnlyInItsTwoPlace
   EXPECT_EQ(summary->samples[2]->sixteenBit, 1);
 
   ASSERT_EQ(summary->patternTableSize, 2u);
-  const uint8_t* cells = summary->patterns[0];
+  const std::uint8_t* cells = summary->patterns[0];
   ASSERT_NE(cells, nullptr);
   const auto cell = [&](int row, int channel) {
-    const uint8_t* c = cells + (row * 4 + channel) * kS3mCellSize;
-    return std::vector<uint8_t>(c, c + kS3mCellSize);
+    const std::uint8_t* c = cells + (row * 4 + channel) * kS3mCellSize;
+    return std::vector<std::uint8_t>(c, c + kS3mCellSize);
   };
-  EXPECT_EQ(cell(0, 0), (std::vector<uint8_t>{0x30, 2, 255, 255, 0}));
-  EXPECT_EQ(cell(0, 1), (std::vector<uint8_t>{0x41, 1, 40, 1, 6}));
-  EXPECT_EQ(cell(1, 1), (std::vector<uint8_t>{255, 0, 255, 255, 0}));
-  EXPECT_EQ(cell(63, 1), (std::vector<uint8_t>{0x5B, 2, 255, 255, 0}));
+  EXPECT_EQ(cell(0, 0), (std::vector<std::uint8_t>{0x30, 2, 255, 255, 0}));
+  EXPECT_EQ(cell(0, 1), (std::vector<std::uint8_t>{0x41, 1, 40, 1, 6}));
+  EXPECT_EQ(cell(1, 1), (std::vector<std::uint8_t>{255, 0, 255, 255, 0}));
+  EXPECT_EQ(cell(63, 1), (std::vector<std::uint8_t>{0x5B, 2, 255, 255, 0}));
 }
 
 // >>early ends
 
 struct EarlyEnd {
   const char* what;
-  std::vector<uint8_t> file;
+  std::vector<std::uint8_t> file;
   bool secondLine;  // the song line comes before the signature check
 };
 
-std::vector<uint8_t> with_byte(std::vector<uint8_t> file, size_t at, uint8_t value) {
+std::vector<std::uint8_t> with_byte(std::vector<std::uint8_t> file, std::size_t at, std::uint8_t value) {
   file[at] = value;
   return file;
 }
@@ -156,18 +156,18 @@ TEST_F(InspectTest, AFileThatIsNoS3mEndsEarlyWithNullAndAsksForNoViewer) {
   S3mModule big;
   big.instruments.resize(1);
   big.instruments[0].data.assign(5000, 1);
-  const std::vector<uint8_t> module = s3m_bytes(big);
+  const std::vector<std::uint8_t> module = s3m_bytes(big);
   S3mModule unknown_tracker;
   unknown_tracker.trackerVersion = 0x5132;
   unknown_tracker.signature = "SCRX";
   const std::vector<EarlyEnd> cases = {
       {"empty", {}, false},
-      {"shorter than the marker", std::vector<uint8_t>(29, 0x1A), false},
+      {"shorter than the marker", std::vector<std::uint8_t>(29, 0x1A), false},
       {"no 0x1A at 28", with_byte(module, 28, 0x1B), false},
       {"type 18", with_byte(module, 29, 18), false},
       {"no SCRM", with_byte(module, 47, 'N'), true},
       {"no SCRM from another tracker", s3m_bytes(unknown_tracker), true},
-      {"cut inside the signature", std::vector<uint8_t>(module.begin(), module.begin() + 46), true},
+      {"cut inside the signature", std::vector<std::uint8_t>(module.begin(), module.begin() + 46), true},
   };
   for (const EarlyEnd& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,7 +190,7 @@ TEST_F(InspectTest, AFileThatIsNoS3mEndsEarlyWithNullAndAsksForNoViewer) {
 
 TEST_F(InspectTest, TheFirstLineGivesTheSizeInKilobytes) {
   log_write(nullptr, nullptr, 1);
-  std::vector<uint8_t> file = with_byte(std::vector<uint8_t>(5000, 0), 28, 0);
+  std::vector<std::uint8_t> file = with_byte(std::vector<std::uint8_t>(5000, 0), 28, 0);
   inspect(file);
   EXPECT_TRUE(log_lines().front().starts_with("enter load s3m, song is 4 ko size and is at 0x"));
 }
@@ -275,7 +275,7 @@ TEST_F(InspectTest, ALongOrderListReachesTheLogWholeOnOneLine) {
   m.orders.clear();
   std::string expected = "order list .. [";
   for (int k = 0; k < 600; ++k) {
-    m.orders.push_back(static_cast<uint8_t>(k % 2 == 0 ? 0 : 1));
+    m.orders.push_back(static_cast<std::uint8_t>(k % 2 == 0 ? 0 : 1));
     expected += (k == 0 ? "" : ".") + std::to_string(k % 2);
   }
   expected += ".255]";
@@ -292,10 +292,10 @@ TEST_F(InspectTest, AnOrderCountBeyondTheFileKeepsWhatTheFileHolds) {
   m.orders = {0, 0, 0};
   m.orderCount = 60000;
   m.patterns.resize(1);
-  const std::vector<uint8_t> file = s3m_bytes(m);
+  const std::vector<std::uint8_t> file = s3m_bytes(m);
   ASSERT_NE(inspect(file), nullptr);
   const std::vector<std::string> lines = log_lines();
-  const size_t held = file.size() - 96;  // every byte after the header reads as an order
+  const std::size_t held = file.size() - 96;  // every byte after the header reads as an order
   const std::string finally = "finally there are " + std::to_string(held) + " orders..";
   EXPECT_NE(std::find(lines.begin(), lines.end(), finally), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "there are 0 samples, load them.."), lines.end());
@@ -314,7 +314,7 @@ TEST_F(InspectTest, MissingAndInvalidInstrumentsAreListedAsSuch) {
   m.instruments[3].type = 2;  // an AdLib instrument: missing
   m.instrumentPointers[4] = 0xFFFF;  // a header beyond the file
   m.instruments[0].name = "a name of twenty-eight chars";  // fills its field: no zero byte
-  const std::vector<uint8_t> file = s3m_bytes(m);
+  const std::vector<std::uint8_t> file = s3m_bytes(m);
   const S3mSummary* summary = inspect(file);
   ASSERT_NE(summary, nullptr);
   const std::vector<std::string> expected = {
@@ -342,10 +342,10 @@ TEST_F(InspectTest, AnInstrumentCountBeyondTheFileIsCutToThePointersThere) {
   m.instruments.resize(1);
   m.instrumentCount = 40000;
   m.patterns.resize(1);
-  const std::vector<uint8_t> file = s3m_bytes(m);
+  const std::vector<std::uint8_t> file = s3m_bytes(m);
   const S3mSummary* summary = inspect(file);
   ASSERT_NE(summary, nullptr);
-  const size_t pointers = (file.size() - 96 - 2) / 2;
+  const std::size_t pointers = (file.size() - 96 - 2) / 2;
   const std::vector<std::string> lines = tail_from(log_lines(), "there are 40000 samples, load them..");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "\tonly " + std::to_string(pointers) + " of them have a pointer in the file");
@@ -364,7 +364,7 @@ TEST_F(InspectTest, APatternWithoutDataIsABadOffsetAndLaterOrdersFindItEmpty) {
   m.patterns.resize(3);
   m.patternPointers[0] = 0;
   m.patternPointers[2] = 0x9999;  // beyond the file
-  const std::vector<uint8_t> file = s3m_bytes(m);
+  const std::vector<std::uint8_t> file = s3m_bytes(m);
   const S3mSummary* summary = inspect(file);
   ASSERT_NE(summary, nullptr);
   const std::vector<std::string> expected = {
@@ -382,16 +382,16 @@ TEST_F(InspectTest, APatternWithoutDataIsABadOffsetAndLaterOrdersFindItEmpty) {
 
 struct PackedCase {
   const char* what;
-  std::optional<uint16_t> packedLength;
-  std::optional<std::vector<uint8_t>> rawData;
+  std::optional<std::uint16_t> packedLength;
+  std::optional<std::vector<std::uint8_t>> rawData;
   std::vector<std::string> lines;  // after "load pattern 0"
   bool bad;
 };
 
 // The packed length counts every byte read; a difference other than 0 or -2 is reported.
 TEST_F(InspectTest, UnpackingChecksThePackedLengthAndTheRowSize) {
-  const std::vector<uint8_t> rows(64, 0);  // 64 empty rows: 64 bytes, length 66
-  std::vector<uint8_t> long_row = {0xE0, 0x40, 1, 9, 2, 3, 0xE0, 0x40, 1, 9, 2};  // 11 bytes in row 0
+  const std::vector<std::uint8_t> rows(64, 0);  // 64 empty rows: 64 bytes, length 66
+  std::vector<std::uint8_t> long_row = {0xE0, 0x40, 1, 9, 2, 3, 0xE0, 0x40, 1, 9, 2};  // 11 bytes in row 0
   long_row.insert(long_row.end(), 64, 0);
   const std::vector<PackedCase> cases = {
       {"exact", 66, rows, {}, false},
@@ -427,13 +427,13 @@ TEST_F(InspectTest, APatternRunningPastTheEndOfTheFileStopsThere) {
   S3mModule m;
   m.channels = S3mModule::s3m_channels({0, 8});
   S3mPattern pattern;
-  for (int row = 0; row < 64; ++row) pattern.add(row, {.channel = 1, .note = 0x30, .instrument = uint8_t(row)});
+  for (int row = 0; row < 64; ++row) pattern.add(row, {.channel = 1, .note = 0x30, .instrument = std::uint8_t(row)});
   m.patterns = {pattern};
-  const std::vector<uint8_t> whole = s3m_bytes(m);
-  const size_t start = s3m_pattern_offset(whole, 0);
-  const size_t packed_length = 2 + 4 * 64;  // each row: lead byte, note, instrument, row end
+  const std::vector<std::uint8_t> whole = s3m_bytes(m);
+  const std::size_t start = s3m_pattern_offset(whole, 0);
+  const std::size_t packed_length = 2 + 4 * 64;  // each row: lead byte, note, instrument, row end
   struct Cut {
-    size_t keep;  // bytes of the pattern kept, its length word included
+    std::size_t keep;  // bytes of the pattern kept, its length word included
     int row;      // the row it stops in
     int shown;    // rows whose note was read
   };
@@ -441,7 +441,7 @@ TEST_F(InspectTest, APatternRunningPastTheEndOfTheFileStopsThere) {
   for (const Cut& cut : {Cut{1, 0, 0}, Cut{2, 0, 0}, Cut{3, 0, 0}, Cut{4, 0, 1}, Cut{6, 1, 1}, Cut{2 + 4 * 40 + 1, 40, 40}}) {
     SCOPED_TRACE(cut.keep);
     m.cutAt = start + cut.keep;
-    const std::vector<uint8_t> file = s3m_bytes(m);
+    const std::vector<std::uint8_t> file = s3m_bytes(m);
     log_write(nullptr, nullptr, 1);
     const S3mSummary* summary = inspect(file);
     ASSERT_NE(summary, nullptr);
@@ -463,7 +463,7 @@ TEST_F(InspectTest, WhenTheRegistryIsFullInstrumentsAndPatternsAreLeftOutCleanly
   m.instruments.resize(400);
   m.patterns.resize(200);
   m.orders.clear();
-  for (int p = 0; p < 200; ++p) m.orders.push_back(static_cast<uint8_t>(p));
+  for (int p = 0; p < 200; ++p) m.orders.push_back(static_cast<std::uint8_t>(p));
   const S3mSummary* summary = inspect(s3m_bytes(m));
   ASSERT_NE(summary, nullptr);
   const std::vector<std::string> lines = log_lines();

@@ -48,3 +48,4 @@ bool corpus_required() {
   const char* value = std::getenv("QUORRBAL_REQUIRE_CORPUS");
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
+

@@ -6,40 +6,40 @@
 namespace {
 
 struct ByteSink {
-  std::vector<uint8_t> bytes;
-  void u8(uint8_t v) { bytes.push_back(v); }
-  void u16(uint16_t v) {
-    u8(static_cast<uint8_t>(v));
-    u8(static_cast<uint8_t>(v >> 8));
+  std::vector<std::uint8_t> bytes;
+  void u8(std::uint8_t v) { bytes.push_back(v); }
+  void u16(std::uint16_t v) {
+    u8(static_cast<std::uint8_t>(v));
+    u8(static_cast<std::uint8_t>(v >> 8));
   }
-  void u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v));
-    u16(static_cast<uint16_t>(v >> 16));
+  void u32(std::uint32_t v) {
+    u16(static_cast<std::uint16_t>(v));
+    u16(static_cast<std::uint16_t>(v >> 16));
   }
-  void text(const std::string& s, size_t width) {
-    for (size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+  void text(const std::string& s, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
   }
   void pad_to_paragraph() {
     while (bytes.size() % 16 != 0) u8(0);
   }
-  void put16(size_t at, uint16_t v) {
-    bytes.at(at) = static_cast<uint8_t>(v);
-    bytes.at(at + 1) = static_cast<uint8_t>(v >> 8);
+  void put16(std::size_t at, std::uint16_t v) {
+    bytes.at(at) = static_cast<std::uint8_t>(v);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
   }
 };
 
-std::vector<uint8_t> pack_rows(const S3mPattern& pattern) {
-  std::vector<uint8_t> out;
+std::vector<std::uint8_t> pack_rows(const S3mPattern& pattern) {
+  std::vector<std::uint8_t> out;
   for (const auto& row : pattern.rows) {
     for (const S3mEntry& entry : row) {
-      uint8_t lead = entry.channel & 31;
+      std::uint8_t lead = entry.channel & 31;
       if (entry.note >= 0) lead |= 0x20;
       if (entry.volume >= 0) lead |= 0x40;
       if (entry.command >= 0) lead |= 0x80;
       out.push_back(lead);
-      if (entry.note >= 0) out.insert(out.end(), {static_cast<uint8_t>(entry.note), entry.instrument});
-      if (entry.volume >= 0) out.push_back(static_cast<uint8_t>(entry.volume));
-      if (entry.command >= 0) out.insert(out.end(), {static_cast<uint8_t>(entry.command), entry.info});
+      if (entry.note >= 0) out.insert(out.end(), {static_cast<std::uint8_t>(entry.note), entry.instrument});
+      if (entry.volume >= 0) out.push_back(static_cast<std::uint8_t>(entry.volume));
+      if (entry.command >= 0) out.insert(out.end(), {static_cast<std::uint8_t>(entry.command), entry.info});
     }
     out.push_back(0);
   }
@@ -51,9 +51,9 @@ void write_header(ByteSink& sink, const S3mModule& m) {
   sink.u8(m.marker);
   sink.u8(m.fileType);
   sink.u16(0);
-  sink.u16(m.orderCount.value_or(static_cast<uint16_t>(m.orders.size())));
-  sink.u16(m.instrumentCount.value_or(static_cast<uint16_t>(m.instruments.size())));
-  sink.u16(m.patternCount.value_or(static_cast<uint16_t>(m.patterns.size())));
+  sink.u16(m.orderCount.value_or(static_cast<std::uint16_t>(m.orders.size())));
+  sink.u16(m.instrumentCount.value_or(static_cast<std::uint16_t>(m.instruments.size())));
+  sink.u16(m.patternCount.value_or(static_cast<std::uint16_t>(m.patterns.size())));
   sink.u16(m.flags);
   sink.u16(m.trackerVersion);
   sink.u16(m.formatVersion);
@@ -65,33 +65,33 @@ void write_header(ByteSink& sink, const S3mModule& m) {
   sink.u8(0);     // ultra-click removal
   sink.u8(0);     // no panning table
   sink.text("", 10);
-  for (uint8_t setting : m.channels) sink.u8(setting);
+  for (std::uint8_t setting : m.channels) sink.u8(setting);
 }
 
 }  // namespace
 
 S3mPattern& S3mPattern::add(int row, S3mEntry entry) {
-  rows.at(static_cast<size_t>(row)).push_back(entry);
+  rows.at(static_cast<std::size_t>(row)).push_back(entry);
   return *this;
 }
 
-std::array<uint8_t, 32> S3mModule::s3m_channels(std::initializer_list<uint8_t> first) {
-  std::array<uint8_t, 32> settings;
+std::array<std::uint8_t, 32> S3mModule::s3m_channels(std::initializer_list<std::uint8_t> first) {
+  std::array<std::uint8_t, 32> settings;
   settings.fill(255);
-  std::copy_n(first.begin(), std::min<size_t>(first.size(), 32), settings.begin());
+  std::copy_n(first.begin(), std::min<std::size_t>(first.size(), 32), settings.begin());
   return settings;
 }
 
-std::vector<uint8_t> s3m_bytes(const S3mModule& m) {
+std::vector<std::uint8_t> s3m_bytes(const S3mModule& m) {
   ByteSink sink;
   write_header(sink, m);
-  for (uint8_t order : m.orders) sink.u8(order);
-  const size_t instrument_pointers = sink.bytes.size();
-  for (size_t i = 0; i < m.instruments.size() + m.patterns.size(); ++i) sink.u16(0);
-  const size_t pattern_pointers = instrument_pointers + 2 * m.instruments.size();
+  for (std::uint8_t order : m.orders) sink.u8(order);
+  const std::size_t instrument_pointers = sink.bytes.size();
+  for (std::size_t i = 0; i < m.instruments.size() + m.patterns.size(); ++i) sink.u16(0);
+  const std::size_t pattern_pointers = instrument_pointers + 2 * m.instruments.size();
   sink.pad_to_paragraph();
 
-  std::vector<size_t> header_at;
+  std::vector<std::size_t> header_at;
   for (const S3mInstrument& instrument : m.instruments) {
     header_at.push_back(sink.bytes.size());
     sink.u8(instrument.type);
@@ -110,22 +110,22 @@ std::vector<uint8_t> s3m_bytes(const S3mModule& m) {
     sink.text(instrument.name, 28);
     sink.text(instrument.signature, 4);
   }
-  for (size_t p = 0; p < m.patterns.size(); ++p) {
+  for (std::size_t p = 0; p < m.patterns.size(); ++p) {
     const S3mPattern& pattern = m.patterns[p];
     sink.pad_to_paragraph();
-    sink.put16(pattern_pointers + 2 * p, static_cast<uint16_t>(sink.bytes.size() / 16));
-    const std::vector<uint8_t> data = pattern.rawData ? *pattern.rawData : pack_rows(pattern);
-    sink.u16(pattern.packedLength.value_or(static_cast<uint16_t>(data.size() + 2)));
+    sink.put16(pattern_pointers + 2 * p, static_cast<std::uint16_t>(sink.bytes.size() / 16));
+    const std::vector<std::uint8_t> data = pattern.rawData ? *pattern.rawData : pack_rows(pattern);
+    sink.u16(pattern.packedLength.value_or(static_cast<std::uint16_t>(data.size() + 2)));
     sink.bytes.insert(sink.bytes.end(), data.begin(), data.end());
   }
-  for (size_t i = 0; i < m.instruments.size(); ++i) {
+  for (std::size_t i = 0; i < m.instruments.size(); ++i) {
     const S3mInstrument& instrument = m.instruments[i];
     sink.pad_to_paragraph();
-    const uint32_t paragraph = instrument.dataParagraph.value_or(static_cast<uint32_t>(sink.bytes.size() / 16));
-    sink.bytes[header_at[i] + 13] = static_cast<uint8_t>(paragraph >> 16);
-    sink.put16(header_at[i] + 14, static_cast<uint16_t>(paragraph));
+    const std::uint32_t paragraph = instrument.dataParagraph.value_or(static_cast<std::uint32_t>(sink.bytes.size() / 16));
+    sink.bytes[header_at[i] + 13] = static_cast<std::uint8_t>(paragraph >> 16);
+    sink.put16(header_at[i] + 14, static_cast<std::uint16_t>(paragraph));
     sink.bytes.insert(sink.bytes.end(), instrument.data.begin(), instrument.data.end());
-    sink.put16(instrument_pointers + 2 * i, static_cast<uint16_t>(header_at[i] / 16));
+    sink.put16(instrument_pointers + 2 * i, static_cast<std::uint16_t>(header_at[i] / 16));
   }
   for (const auto& [index, value] : m.instrumentPointers) sink.put16(instrument_pointers + 2 * index, value);
   for (const auto& [index, value] : m.patternPointers) sink.put16(pattern_pointers + 2 * index, value);
@@ -134,16 +134,16 @@ std::vector<uint8_t> s3m_bytes(const S3mModule& m) {
 }
 
 namespace {
-size_t pointer_at(std::span<const uint8_t> file, size_t at) {
-  return at + 2 <= file.size() ? size_t{static_cast<uint16_t>(file[at] | file[at + 1] << 8)} * 16 : 0;
+std::size_t pointer_at(std::span<const std::uint8_t> file, std::size_t at) {
+  return at + 2 <= file.size() ? std::size_t{static_cast<std::uint16_t>(file[at] | file[at + 1] << 8)} * 16 : 0;
 }
-size_t header_u16(std::span<const uint8_t> file, size_t at) { return pointer_at(file, at) / 16; }
+std::size_t header_u16(std::span<const std::uint8_t> file, std::size_t at) { return pointer_at(file, at) / 16; }
 }  // namespace
 
-size_t s3m_instrument_offset(std::span<const uint8_t> file, size_t instrument) {
+std::size_t s3m_instrument_offset(std::span<const std::uint8_t> file, std::size_t instrument) {
   return pointer_at(file, 96 + header_u16(file, 32) + 2 * instrument);
 }
 
-size_t s3m_pattern_offset(std::span<const uint8_t> file, size_t pattern) {
+std::size_t s3m_pattern_offset(std::span<const std::uint8_t> file, std::size_t pattern) {
   return pointer_at(file, 96 + header_u16(file, 32) + 2 * header_u16(file, 34) + 2 * pattern);
 }

@@ -18,61 +18,61 @@
 
 // One packed entry of a row: the channel number as written and the fields present.
 struct S3mEntry {
-  uint8_t channel = 0;  // the entry's low five bits
+  std::uint8_t channel = 0;  // the entry's low five bits
   int note = -1;        // < 0: no note-and-instrument pair
-  uint8_t instrument = 0;
+  std::uint8_t instrument = 0;
   int volume = -1;      // < 0: none
   int command = -1;     // < 0: no command-and-info pair
-  uint8_t info = 0;
+  std::uint8_t info = 0;
 };
 
 struct S3mPattern {
   std::array<std::vector<S3mEntry>, 64> rows;
-  std::optional<std::vector<uint8_t>> rawData;  // written after the length in place of the rows
-  std::optional<uint16_t> packedLength;         // default: the data's size + 2 (the length word)
+  std::optional<std::vector<std::uint8_t>> rawData;  // written after the length in place of the rows
+  std::optional<std::uint16_t> packedLength;         // default: the data's size + 2 (the length word)
 
   S3mPattern& add(int row, S3mEntry entry);
 };
 
 struct S3mInstrument {
-  uint8_t type = 1;  // 1 sample, 0 empty
+  std::uint8_t type = 1;  // 1 sample, 0 empty
   std::string fileName = "sample.raw";  // up to 12 characters
   std::string name = "a sample";        // up to 28 characters
-  uint32_t length = 0, loopBegin = 0, loopEnd = 0;
-  uint8_t volume = 64;
-  uint8_t pack = 0;
-  uint8_t flags = 0;  // bit 0 looped, bit 1 stereo, bit 2 16-bit
-  uint32_t c2Speed = 8363;
+  std::uint32_t length = 0, loopBegin = 0, loopEnd = 0;
+  std::uint8_t volume = 64;
+  std::uint8_t pack = 0;
+  std::uint8_t flags = 0;  // bit 0 looped, bit 1 stereo, bit 2 16-bit
+  std::uint32_t c2Speed = 8363;
   std::string signature = "SCRS";
-  std::vector<uint8_t> data;              // written after the patterns
-  std::optional<uint32_t> dataParagraph;  // written instead of the data's real paragraph
+  std::vector<std::uint8_t> data;              // written after the patterns
+  std::optional<std::uint32_t> dataParagraph;  // written instead of the data's real paragraph
 };
 
 struct S3mModule {
   std::string name = "crafted";  // up to 28 characters
-  uint8_t marker = 0x1A;
-  uint8_t fileType = 16;
-  uint16_t flags = 0;
-  uint16_t trackerVersion = 0x1320;
-  uint16_t formatVersion = 2;
+  std::uint8_t marker = 0x1A;
+  std::uint8_t fileType = 16;
+  std::uint16_t flags = 0;
+  std::uint16_t trackerVersion = 0x1320;
+  std::uint16_t formatVersion = 2;
   std::string signature = "SCRM";
-  uint8_t globalVolume = 64, speed = 6, tempo = 125, masterVolume = 0xB0;
+  std::uint8_t globalVolume = 64, speed = 6, tempo = 125, masterVolume = 0xB0;
   // Channel settings: left 1, right 1, left 2, right 2, the rest disabled.
-  std::array<uint8_t, 32> channels = s3m_channels({0, 8, 1, 9});
-  std::vector<uint8_t> orders{0, 255};
+  std::array<std::uint8_t, 32> channels = s3m_channels({0, 8, 1, 9});
+  std::vector<std::uint8_t> orders{0, 255};
   std::vector<S3mInstrument> instruments;
   std::vector<S3mPattern> patterns;
   // Raw values written instead of the computed ones.
-  std::optional<uint16_t> orderCount, instrumentCount, patternCount;
-  std::map<size_t, uint16_t> instrumentPointers, patternPointers;  // by index
-  std::optional<size_t> cutAt;  // the file ends after this many bytes
+  std::optional<std::uint16_t> orderCount, instrumentCount, patternCount;
+  std::map<std::size_t, std::uint16_t> instrumentPointers, patternPointers;  // by index
+  std::optional<std::size_t> cutAt;  // the file ends after this many bytes
 
   // Settings for the first channels, the rest disabled (255).
-  static std::array<uint8_t, 32> s3m_channels(std::initializer_list<uint8_t> first);
+  static std::array<std::uint8_t, 32> s3m_channels(std::initializer_list<std::uint8_t> first);
 };
 
-std::vector<uint8_t> s3m_bytes(const S3mModule& module);
+std::vector<std::uint8_t> s3m_bytes(const S3mModule& module);
 
 // Where the parapointers of a laid-out file point (0 when the pointer is not in the file).
-size_t s3m_instrument_offset(std::span<const uint8_t> file, size_t instrument);
-size_t s3m_pattern_offset(std::span<const uint8_t> file, size_t pattern);
+std::size_t s3m_instrument_offset(std::span<const std::uint8_t> file, std::size_t instrument);
+std::size_t s3m_pattern_offset(std::span<const std::uint8_t> file, std::size_t pattern);

@@ -1,0 +1,35 @@
+// The bit input's buffer reloads (see bit_input.h).
+#include "archive/bit_input.h"
+
+#include <cstring>
+
+void BitInput::start(PackedData& data, std::uint64_t real_bytes) {
+  packed = &data;
+  real = real_bytes;
+  base = 0;
+  pos = fill = 0;
+  bits = 0;
+  count = 0;
+  sourceDone = ranOut = false;
+  reload();
+}
+
+void BitInput::reload() {
+  if (!sourceDone) {
+    const std::size_t tail = pos < fill ? fill - pos : 0;
+    std::memmove(buffer, buffer + pos, tail);
+    base += pos;
+    pos = 0;
+    fill = tail;
+    const std::size_t request = (kBufferBytes - fill) & ~std::size_t{15};
+    const std::size_t got = packed->read(std::span(buffer + fill, request));
+    fill += got;
+    if (got < request || packed->remaining() == 0) sourceDone = true;
+    std::memset(buffer + fill, 0, kPadding);
+  }
+  if (sourceDone && pos > fill + kSlack) {
+    ranOut = true;
+    base += pos - fill;  // keep the count of consumed bits growing
+    pos = fill;
+  }
+}

@@ -1,0 +1,81 @@
+// The decoder's bit input over one member's packed data, most significant
+// bit first. A 64-bit accumulator is refilled a word at a time from a 64 KB buffer, which is
+// reloaded from the packed data (decrypted as it comes) when fewer than eight bytes remain.
+//
+// Past the real end the input reads zero bits for a few bytes and then reports overrun(), so a
+// decoder that loops on exhausted input always stops; consumed_bits() tells afterwards whether
+// a member used more bits than it had. Runs on the thread of the operation.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "archive/internal.h"
+
+class BitInput {
+ public:
+  static constexpr std::size_t kBufferBytes = 0x10000;  // a multiple of the cipher block
+
+  // A member starts: bit position 0 and a fresh fill. real_bytes: the packed bytes that exist.
+  void start(PackedData& packed, std::uint64_t real_bytes);
+
+  // At least 56 bits in the accumulator afterwards (zeros past the end).
+  void refill() {
+    if (pos + 8 > fill) [[unlikely]] reload();
+    bits |= load_big_endian(buffer + pos) >> count;
+    pos += (63 - count) >> 3;
+    count |= 56;
+  }
+
+  // The next 16 bits, not consumed.
+  std::uint32_t peek16() const { return static_cast<std::uint32_t>(bits >> 48); }
+  void skip(unsigned n) {
+    bits <<= n;
+    count -= n;
+  }
+  // The next n bits (0 to 16) as a number, consumed.
+  std::uint32_t take(unsigned n) {
+    const auto value = static_cast<std::uint32_t>((bits >> 32) >> (32 - n));
+    skip(n);
+    return value;
+  }
+
+  bool overrun() const { return ranOut; }
+  std::uint64_t consumed_bits() const { return (base + pos) * 8 - count; }
+  bool used_more_than_it_had() const { return ranOut || consumed_bits() > real * 8; }
+  // Whole bytes of real input from the current byte position on.
+  std::uint64_t bytes_left() const {
+    const std::uint64_t byte = consumed_bits() / 8;
+    return byte < real ? real - byte : 0;
+  }
+
+ private:
+  static constexpr std::size_t kSlack = 16;    // zero bytes read past the end before overrun
+  static constexpr std::size_t kPadding = 64;  // zeros kept after the filled part
+
+  void reload();
+
+  static std::uint64_t load_big_endian(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+      v = v >> 32 | v << 32;
+      v = (v & 0xFFFF0000FFFF0000u) >> 16 | (v & 0x0000FFFF0000FFFFu) << 16;
+      v = (v & 0xFF00FF00FF00FF00u) >> 8 | (v & 0x00FF00FF00FF00FFu) << 8;
+    }
+    return v;
+  }
+
+  PackedData* packed = nullptr;
+  std::uint64_t real = 0;
+  std::uint64_t base = 0;  // member offset of buffer[0]
+  std::size_t pos = 0;     // next byte to go into the accumulator
+  std::size_t fill = 0;    // bytes of the buffer that hold packed data
+  std::uint64_t bits = 0;  // the next bits, most significant first
+  unsigned count = 0;      // how many of them are valid
+  bool sourceDone = false;
+  bool ranOut = false;
+  std::uint8_t buffer[kBufferBytes + kPadding];
+};

@@ -1,0 +1,202 @@
+// Archives for the reader's tests: through the writer, or
+// laid out by hand block by block (any field may lie), and the reader's calls wrapped so a test
+// reads as its case. Tests only; single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "archive/archive.h"
+#include "archive/crc32.h"
+#include "archive/encoder.h"
+#include "archive/writer.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// >>reading
+
+struct Extracted {
+  bool ok = false;
+  Bytes bytes;
+  ArchiveFailure failure = ArchiveFailure::none;
+};
+
+inline Extracted extract(const Bytes& archive, const char* name, const char* password = nullptr) {
+  MemoryArchive memory{archive.data(), static_cast<std::uint32_t>(archive.size()), 0};
+  void* data = nullptr;
+  int size = -1;
+  Extracted result;
+  result.ok = archive_extract_member(&data, &size, name, &memory, password) == 1;
+  result.failure = archive_last_failure();
+  if (result.ok) result.bytes.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  if (!result.ok && (data != nullptr || size != 0)) ADD_FAILURE() << "a failed extraction handed out bytes";
+  std::free(data);
+  return result;
+}
+
+// Every listed member, copied out of the reader's list.
+struct Listed {
+  std::string name;
+  ArchiveMember fields;
+};
+
+inline std::vector<Listed> list(const Bytes& archive) {
+  MemoryArchive memory{archive.data(), static_cast<std::uint32_t>(archive.size()), 0};
+  ArchiveMember* first = nullptr;
+  const int count = archive_list_members(&memory, &first);
+  std::vector<Listed> members;
+  for (ArchiveMember* m = first; m != nullptr; m = m->next) members.push_back({m->name, *m});
+  archive_free_list(first);
+  if (static_cast<std::size_t>(count) != members.size()) members.clear();
+  return members;
+}
+
+// >>writing
+
+struct Piece {
+  std::string name;
+  Bytes data;
+  MemberPacking packing = MemberPacking::compressed;
+  int channels = 1;
+};
+
+inline Bytes write_archive(const std::vector<Piece>& pieces, const WriterOptions& options = {},
+                           WriterStats* stats = nullptr) {
+  std::vector<WriterMember> members;
+  for (const Piece& piece : pieces) {
+    WriterMember member;
+    member.name = piece.name.c_str();
+    member.data = piece.data;
+    member.packing = piece.packing;
+    member.audioChannels = piece.channels;
+    members.push_back(member);
+  }
+  Bytes out;
+  if (!archive_write(out, members, options, stats)) out.clear();
+  return out;
+}
+
+// >>laying out by hand
+
+inline void put16(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void put32(Bytes& out, std::uint32_t v) {
+  put16(out, v & 0xFFFF);
+  put16(out, v >> 16);
+}
+
+inline Bytes marker_and_main_header(std::uint16_t flags = 0) {
+  Bytes out{0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+  put16(out, 0);
+  out.push_back(0x73);
+  put16(out, flags);
+  put16(out, 13);
+  put16(out, 0);
+  put32(out, 0);
+  return out;
+}
+
+// A file header and its data, every field settable; sizes default to what the data says.
+struct RawMember {
+  std::string name = "member";
+  Bytes packed;                          // the data after the header
+  std::optional<std::uint32_t> packSize;
+  std::uint32_t unpSize = 0;
+  std::uint32_t crc = 0;
+  std::uint8_t version = 20;
+  std::uint8_t method = 0x33;
+  std::uint16_t flags = 0x8000;
+  std::uint32_t highPack = 0, highUnp = 0;  // written when flags has MEMBER_LARGE
+  Bytes afterName;                       // header bytes between the name and the data
+  std::optional<std::uint16_t> headSize;
+  std::optional<std::uint16_t> nameSize;
+};
+
+inline void append_member(Bytes& out, const RawMember& m) {
+  Bytes head;
+  put16(head, 0);
+  head.push_back(0x74);
+  put16(head, m.flags);
+  const bool large = (m.flags & MEMBER_LARGE) != 0;
+  const std::size_t natural = 32 + (large ? 8 : 0) + m.name.size() + m.afterName.size();
+  put16(head, m.headSize.value_or(static_cast<std::uint16_t>(natural)));
+  put32(head, m.packSize.value_or(static_cast<std::uint32_t>(m.packed.size())));
+  put32(head, m.unpSize);
+  head.push_back(3);
+  put32(head, m.crc);
+  put32(head, 0x5A210000);
+  head.push_back(m.version);
+  head.push_back(m.method);
+  put16(head, m.nameSize.value_or(static_cast<std::uint16_t>(m.name.size())));
+  put32(head, 0x20);
+  if (large) {
+    put32(head, m.highPack);
+    put32(head, m.highUnp);
+  }
+  head.insert(head.end(), m.name.begin(), m.name.end());
+  head.insert(head.end(), m.afterName.begin(), m.afterName.end());
+  out.insert(out.end(), head.begin(), head.end());
+  out.insert(out.end(), m.packed.begin(), m.packed.end());
+}
+
+// A block of another type: its head, body and (with flag 0x8000) data counted by ADD_SIZE.
+inline void append_block(Bytes& out, std::uint8_t type, std::size_t body_bytes, std::size_t data_bytes) {
+  const bool has_data = data_bytes > 0;
+  put16(out, 0);
+  out.push_back(type);
+  put16(out, has_data ? 0x8000 : 0);
+  put16(out, static_cast<std::uint32_t>(7 + (has_data ? 4 : 0) + body_bytes));
+  if (has_data) put32(out, static_cast<std::uint32_t>(data_bytes));
+  out.insert(out.end(), body_bytes + data_bytes, 0xEE);
+}
+
+inline Bytes raw_archive(const std::vector<RawMember>& members, std::uint16_t main_flags = 0) {
+  Bytes out = marker_and_main_header(main_flags);
+  for (const RawMember& m : members) append_member(out, m);
+  return out;
+}
+
+// A stored member whose header tells the truth.
+inline RawMember stored_member(const std::string& name, const std::string& text) {
+  RawMember m;
+  m.name = name;
+  m.packed.assign(text.begin(), text.end());
+  m.unpSize = static_cast<std::uint32_t>(text.size());
+  m.crc = crc32_of(m.packed);
+  m.method = kMethodStored;
+  return m;
+}
+
+// >>data
+
+inline Bytes random_bytes(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes out(count);
+  for (auto& b : out) b = static_cast<std::uint8_t>(random());
+  return out;
+}
+
+// Text of a small vocabulary: compresses well, with matches of many lengths and distances.
+inline Bytes word_text(std::size_t count, unsigned seed) {
+  static const char* const kWords[] = {"the ", "archive ", "window ", "table ", "of ", "and ", "distance ",
+                                       "cache ", "puzzle ", "\n", "music, ", "sudoku. ", "tracker "};
+  std::mt19937 random(seed);
+  Bytes out;
+  while (out.size() < count) {
+    const char* word = kWords[random() % std::size(kWords)];
+    out.insert(out.end(), word, word + std::strlen(word));
+  }
+  out.resize(count);
+  return out;
+}
+
+inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
