@@ -13,6 +13,7 @@
 #include "draw/frame.h"
 #include "diag/log.h"
 #include "diag/s3m_inspect.h"
+#include "game/archive_pick.h"
 #include "game/board.h"
 #include "game/drop.h"
 #include "game/loading_frame.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr const char* kTitle = "[Quorrbal]";
-constexpr const char* kDataArchive = "./tavoro.rar";
 
 // The first two values of the unseeded generator, mixed with two clock readings. A zero divisor
 // (a rand() of 0, or a tick count of 0 right after boot) leaves the dividend as it is.
@@ -81,8 +81,9 @@ int file_exists(const char* path) {
 }
 
 int game_startup() {
-  [[maybe_unused]] const int archive_exists = file_exists(kDataArchive);
+  const int archive_exists = file_exists(kDataArchive);
   seed_random_generator();
+  pick_archive_member(archive_exists);
   allocate_framebuffer();
   install_window_icon();
   if (!display_open(kTitle, &framebuffer_width, &framebuffer_height)) return 0;
