@@ -1,4 +1,9 @@
-// The mix buffer's floats to the ring's 16-bit stereo words (see mixer.h). No state; any thread.
+// The mix buffer's floats to the ring's 16-bit stereo words (see mixer.h). Its scratch row
+// belongs to the thread that mixes; no other state.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "audio/mixer.h"
 
 namespace {
@@ -7,21 +12,29 @@ namespace {
 // nearest integer, ties to even, in the current (default) rounding mode.
 constexpr float kRoundingMagic = 12582912.0f;
 
-// Clipped first, so that the rounding never leaves the 16-bit range: 32767.6 clips to 32767,
-// which is what it would round and clip to. Written so that a NaN clips to -32768.
-std::int32_t to_sample(float value) {
-  float clipped = value > -32768.0f ? value : -32768.0f;
-  clipped = clipped < 32767.0f ? clipped : 32767.0f;
-  return static_cast<std::int32_t>((clipped + kRoundingMagic) - kRoundingMagic);
-}
+// The rounded values of one block, left and right, before they are packed into words.
+std::array<std::int32_t, 2 * kBlockFrames> rounded;
 
 }  // namespace
 
+// Two plain loops, so that the compiler turns both into vector code: each value clipped (first,
+// so that the rounding never leaves the 16-bit range: 32767.6 clips to 32767, which is what it
+// would round and clip to) and rounded, then each pair packed into its word. Blocks longer than
+// the mixer's are converted a block at a time.
 void convert_block(std::uint32_t* destination, const float* source, std::int32_t frames) {
-  if (destination == nullptr || source == nullptr || frames <= 0) return;
-  for (std::int32_t i = 0; i < frames; ++i) {
-    const std::uint32_t left = static_cast<std::uint32_t>(to_sample(source[2 * i])) & 0xFFFF;
-    const std::uint32_t right = static_cast<std::uint32_t>(to_sample(source[2 * i + 1])) & 0xFFFF;
-    destination[i] = right << 16 | left;
+  if (destination == nullptr || source == nullptr) return;
+  for (; frames > 0; frames -= kBlockFrames, source += 2 * kBlockFrames, destination += kBlockFrames) {
+    const std::int32_t values = 2 * std::min(frames, kBlockFrames);
+    for (std::int32_t k = 0; k < values; ++k) {
+      float value = source[k];
+      value = value < -32768.0f ? -32768.0f : value;
+      value = value > 32767.0f ? 32767.0f : value;
+      rounded[static_cast<std::size_t>(k)] = static_cast<std::int32_t>((value + kRoundingMagic) - kRoundingMagic);
+    }
+    for (std::int32_t i = 0; i < values / 2; ++i) {
+      std::uint64_t pair = 0;  // left in the low 32 bits, right in the high
+      std::memcpy(&pair, &rounded[2 * static_cast<std::size_t>(i)], sizeof pair);
+      destination[i] = static_cast<std::uint32_t>((pair & 0xFFFF) | ((pair >> 16) & 0xFFFF0000u));
+    }
   }
 }

@@ -13,6 +13,7 @@
 // that makes the read positions an exact arithmetic progression, which is what the inner loops
 // walk, and gives P after n frames in closed form.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -113,37 +114,33 @@ float sample_at(const std::int16_t* data, std::int64_t q) {
   return d0 + static_cast<float>(q & kFractionMask) * kFractionScale * (d1 - d0);
 }
 
-// Frames at steady gains, eight at a time: the reads (the only part that cannot run side by
-// side) first, then the interpolation and the stereo sums, which the compiler turns into vector
-// code. A frame's two neighbouring values come in one 32-bit read: d0 low, d1 high.
-constexpr int kChunk = 8;
-
-// The read positions of a chunk relative to its first: j x dq, in full and in their low 32 bits
-// (which hold the 31 fraction bits; their sums wrap as the full ones carry).
-struct ChunkOffsets {
-  std::int64_t full[kChunk];
-  std::uint32_t low[kChunk];
-  explicit ChunkOffsets(std::int64_t dq) {
-    for (int j = 0; j < kChunk; ++j) {
-      full[j] = j * dq;
-      low[j] = static_cast<std::uint32_t>(full[j]);
-    }
-  }
+// Frames at steady gains, in three plain loops over the whole pass, so that the compiler turns
+// the last two into vector code: the reads (the only part that cannot run side by side; a
+// frame's two neighbouring values come in one 32-bit read, d0 low and d1 high), the
+// interpolation, and the stereo sums. The scratch rows belong to the thread that mixes.
+struct Scratch {
+  alignas(16) std::array<std::uint32_t, kBlockFrames> pairs;
+  alignas(16) std::array<float, kBlockFrames> values;
 };
+Scratch scratch;
 
-void add_steady_chunk(const std::int16_t* data, std::int64_t q, const ChunkOffsets& offsets, float left,
-                      float right, float* out) {
-  std::uint32_t pairs[kChunk];
-  for (int j = 0; j < kChunk; ++j) std::memcpy(&pairs[j], data + ((q + offsets.full[j]) >> 31), sizeof(std::uint32_t));
-  const std::uint32_t low = static_cast<std::uint32_t>(q);
-  float values[kChunk];
-  for (int j = 0; j < kChunk; ++j) {
+// At most a scratch row of frames.
+void add_steady_part(const std::int16_t* data, std::int64_t q, std::int64_t dq, std::int32_t n, float left,
+                     float right, float* out) {
+  std::uint32_t* pairs = scratch.pairs.data();
+  float* values = scratch.values.data();
+  std::int64_t at = q;
+  for (std::int32_t j = 0; j < n; ++j, at += dq) std::memcpy(&pairs[j], data + (at >> 31), sizeof(std::uint32_t));
+  // The fractions are the low 31 bits of the positions: their low 32 bits wrap as the full ones carry.
+  auto low = static_cast<std::uint32_t>(q);
+  const auto low_step = static_cast<std::uint32_t>(dq);
+  for (std::int32_t j = 0; j < n; ++j, low += low_step) {
     const float d0 = static_cast<float>(static_cast<std::int32_t>(pairs[j] << 16) >> 16);
     const float d1 = static_cast<float>(static_cast<std::int32_t>(pairs[j]) >> 16);
-    const auto fraction = static_cast<std::int32_t>((low + offsets.low[j]) & 0x7FFFFFFFu);
+    const auto fraction = static_cast<std::int32_t>(low & 0x7FFFFFFFu);
     values[j] = d0 + static_cast<float>(fraction) * kFractionScale * (d1 - d0);
   }
-  for (int j = 0; j < kChunk; ++j) {
+  for (std::int32_t j = 0; j < n; ++j) {
     out[2 * j] += values[j] * left;
     out[2 * j + 1] += values[j] * right;
   }
@@ -151,14 +148,9 @@ void add_steady_chunk(const std::int16_t* data, std::int64_t q, const ChunkOffse
 
 void add_steady(const std::int16_t* data, std::int64_t q, std::int64_t dq, std::int32_t n, float left,
                 float right, float* out) {
-  const ChunkOffsets offsets{dq};
-  for (; n >= kChunk; n -= kChunk, q += kChunk * dq, out += 2 * kChunk) {
-    add_steady_chunk(data, q, offsets, left, right, out);
-  }
-  for (; n > 0; --n, q += dq, out += 2) {
-    const float a = sample_at(data, q);
-    out[0] += a * left;
-    out[1] += a * right;
+  constexpr std::int32_t kPart = kBlockFrames;
+  for (; n > 0; n -= kPart, q += kPart * dq, out += 2 * kPart) {
+    add_steady_part(data, q, dq, std::min(n, kPart), left, right, out);
   }
 }
 
