@@ -36,18 +36,19 @@ struct BadSetting {
 
 // The key=value settings of one recipe; every key must be read by the generator, so that a
 // misspelt key is an error instead of a silent default.
-class Settings {
- public:
-  explicit Settings(const SampleRecipe& recipe) : recipe_(recipe) {}
+struct Settings {
+  const SampleRecipe& recipe;
+  std::set<std::string> used;
 
   double number(const std::string& key, double fallback, double low, double high) {
-    used_.insert(key);
-    const auto found = recipe_.settings.find(key);
-    if (found == recipe_.settings.end()) return fallback;
+    used.insert(key);
+    const auto found = recipe.settings.find(key);
+    if (found == recipe.settings.end()) return fallback;
     char* end = nullptr;
     const double value = std::strtod(found->second.c_str(), &end);
     if (*end != '\0' || !(value >= low && value <= high)) {
-      throw BadSetting{key + " must be a number from " + trim(low) + " to " + trim(high) + ", not '" + found->second + "'"};
+      throw BadSetting{key + " must be a number from " + shortest(low) + " to " + shortest(high) + ", not '" +
+                       found->second + "'"};
     }
     return value;
   }
@@ -58,28 +59,31 @@ class Settings {
     return static_cast<int>(value);
   }
 
-  std::string text(const std::string& key, const std::string& fallback) {
-    used_.insert(key);
-    const auto found = recipe_.settings.find(key);
-    return found == recipe_.settings.end() ? fallback : found->second;
+  int bits() {
+    const int value = whole("bits", 16, 8, 16);
+    if (value != 8 && value != 16) throw BadSetting{"bits is 8 or 16"};
+    return value;
   }
 
-  bool has(const std::string& key) const { return recipe_.settings.count(key) != 0; }
+  std::string text(const std::string& key, const std::string& fallback) {
+    used.insert(key);
+    const auto found = recipe.settings.find(key);
+    return found == recipe.settings.end() ? fallback : found->second;
+  }
+
+  bool has(const std::string& key) const { return recipe.settings.count(key) != 0; }
 
   void check_all_used() const {
-    for (const auto& [key, value] : recipe_.settings) {
-      if (!used_.count(key)) throw BadSetting{"unknown setting '" + key + "' for a " + recipe_.kind};
+    for (const auto& [key, value] : recipe.settings) {
+      if (!used.count(key)) throw BadSetting{"unknown setting '" + key + "' for a " + recipe.kind};
     }
   }
 
- private:
-  static std::string trim(double v) {
+  static std::string shortest(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
     return text;
   }
-  const SampleRecipe& recipe_;
-  std::set<std::string> used_;
 };
 
 // >>helpers
@@ -187,64 +191,83 @@ double glide(double start, double end, double progress) {
   return start + (end - start) * progress;
 }
 
-void make_tone(Settings& s, SampleData& out) {
-  const std::string wave = s.text("wave", "sine");
-  const int cycle = s.whole("cycle", 64, 8, 2048);
-  const int most = cycle / 2 - 1;
-  const bool fm = wave == "fm";
-  const std::vector<Harmonic> harmonics = fm ? std::vector<Harmonic>{} : spectrum(wave, s, most);
-  const double lowpass = s.number("lowpass", 0, 0, 1000);
-  const double lowpass0 = s.number("lowpass0", lowpass, 0, 1000);
-  if ((lowpass == 0) != (lowpass0 == 0)) throw BadSetting{"lowpass0 needs lowpass, and both are above 0"};
-  const int ratio = s.whole("ratio", 1, 1, 16);
-  const double index = s.number("index", 1, 0, 20);
-  const double index0 = s.number("index0", index, 0, 20);
-  if (!fm && (s.has("ratio") || s.has("index") || s.has("index0"))) throw BadSetting{"ratio and index are for wave=fm"};
-  const int morph = s.whole("morph", 0, 0, 4096);
-  const int chorus = s.whole("chorus", 0, 0, 1024);
-  if (chorus != 0 && chorus < 4) throw BadSetting{"chorus is 0 (none) or at least 4 cycles"};
-  const double chorus_mix = s.number("chorus_mix", 0.7, 0, 1);
-  const double amp = s.number("amp", 0.9, 0.01, 1);
-  const int bits = s.whole("bits", 16, 8, 16);
-  if (bits != 8 && bits != 16) throw BadSetting{"bits is 8 or 16"};
-  s.check_all_used();
+struct ToneSpec {
+  bool fm = false;
+  std::vector<Harmonic> harmonics;
+  int cycle = 64;
+  double lowpass = 0, lowpass0 = 0;  // harmonic where the level halves: held, and at the start
+  int ratio = 1;
+  double index = 1, index0 = 1;      // FM index: held, and at the start
+  int morph = 0;                     // attack cycles
+  int chorus = 0;                    // loop cycles (0: one)
+  double chorusMix = 0.7;
+  double amp = 0.9;
+  int bits = 16;
+};
 
-  const std::size_t attack = static_cast<std::size_t>(morph) * cycle;
-  const std::size_t loop = static_cast<std::size_t>(std::max(chorus, 1)) * cycle;
-  if (attack + loop > kMaxFrames) throw BadSetting{"the sample would be too long: fewer cycles, please"};
+ToneSpec read_tone(Settings& s) {
+  ToneSpec t;
+  const std::string wave = s.text("wave", "sine");
+  t.cycle = s.whole("cycle", 64, 8, 2048);
+  t.fm = wave == "fm";
+  if (!t.fm) t.harmonics = spectrum(wave, s, t.cycle / 2 - 1);
+  t.lowpass = s.number("lowpass", 0, 0, 1000);
+  t.lowpass0 = s.number("lowpass0", t.lowpass, 0, 1000);
+  if ((t.lowpass == 0) != (t.lowpass0 == 0)) throw BadSetting{"lowpass0 needs lowpass, and both are above 0"};
+  t.ratio = s.whole("ratio", 1, 1, 16);
+  t.index = s.number("index", 1, 0, 20);
+  t.index0 = s.number("index0", t.index, 0, 20);
+  if (!t.fm && (s.has("ratio") || s.has("index") || s.has("index0"))) throw BadSetting{"ratio and index are for wave=fm"};
+  t.morph = s.whole("morph", 0, 0, 4096);
+  t.chorus = s.whole("chorus", 0, 0, 1024);
+  if (t.chorus != 0 && t.chorus < 4) throw BadSetting{"chorus is 0 (none) or at least 4 cycles"};
+  t.chorusMix = s.number("chorus_mix", 0.7, 0, 1);
+  t.amp = s.number("amp", 0.9, 0.01, 1);
+  t.bits = s.bits();
+  s.check_all_used();
+  const std::size_t frames = static_cast<std::size_t>(t.morph + std::max(t.chorus, 1)) * t.cycle;
+  if (frames > kMaxFrames) throw BadSetting{"the sample would be too long: fewer cycles, please"};
+  return t;
+}
+
+// One frame of the tone: the main copy and, with a chorus, the two detuned ones.
+double tone_frame(const ToneSpec& t, std::size_t n, std::size_t attack, std::size_t loop) {
   struct Copy {
     double ratio, gain;
   };
-  std::vector<Copy> copies{{1, 1}};
-  if (chorus) {
-    copies.push_back({(chorus - 1.0) / chorus, chorus_mix});
-    copies.push_back({(chorus + 1.0) / chorus, chorus_mix});
-  }
-  std::vector<double> signal(attack + loop);
-  for (std::size_t n = 0; n < signal.size(); ++n) {
-    const double progress = attack ? std::min(1.0, static_cast<double>(n) / attack) : 1.0;
-    const double cut = lowpass ? glide(lowpass0, lowpass, progress) : 0;
-    const double depth = glide(index0, index, progress);
-    double v = 0;
-    for (const Copy& copy : copies) {
-      // The phase in whole turns, kept exact over the loop so that it wraps without a seam.
-      const double x = 2.0 * kPi * std::fmod(static_cast<double>(n) * copy.ratio / cycle, static_cast<double>(loop));
-      if (fm) {
-        v += copy.gain * std::sin(x + depth * std::sin(ratio * x));
-        continue;
-      }
-      for (const Harmonic& h : harmonics) {
-        const double filter = cut ? 1.0 / (1.0 + (h.k / cut) * (h.k / cut)) : 1.0;
-        v += copy.gain * filter * (h.sine * std::sin(h.k * x) + h.cosine * std::cos(h.k * x));
-      }
+  const Copy copies[3] = {{1, 1},
+                          {(t.chorus - 1.0) / std::max(t.chorus, 1), t.chorusMix},
+                          {(t.chorus + 1.0) / std::max(t.chorus, 1), t.chorusMix}};
+  const double progress = attack ? std::min(1.0, static_cast<double>(n) / attack) : 1.0;
+  const double cut = t.lowpass ? glide(t.lowpass0, t.lowpass, progress) : 0;
+  const double depth = glide(t.index0, t.index, progress);
+  double v = 0;
+  for (int c = 0; c < (t.chorus ? 3 : 1); ++c) {
+    // The phase in whole turns, kept exact over the loop so that it wraps without a seam.
+    const double x = 2.0 * kPi * std::fmod(static_cast<double>(n) * copies[c].ratio / t.cycle, static_cast<double>(loop));
+    if (t.fm) {
+      v += copies[c].gain * std::sin(x + depth * std::sin(t.ratio * x));
+      continue;
     }
-    signal[n] = v;
+    for (const Harmonic& h : t.harmonics) {
+      const double filter = cut ? 1.0 / (1.0 + (h.k / cut) * (h.k / cut)) : 1.0;
+      v += copies[c].gain * filter * (h.sine * std::sin(h.k * x) + h.cosine * std::cos(h.k * x));
+    }
   }
-  quantize(signal, amp, bits, out);
+  return v;
+}
+
+void make_tone(Settings& s, SampleData& out) {
+  const ToneSpec t = read_tone(s);
+  const std::size_t attack = static_cast<std::size_t>(t.morph) * t.cycle;
+  const std::size_t loop = static_cast<std::size_t>(std::max(t.chorus, 1)) * t.cycle;
+  std::vector<double> signal(attack + loop);
+  for (std::size_t n = 0; n < signal.size(); ++n) signal[n] = tone_frame(t, n, attack, loop);
+  quantize(signal, t.amp, t.bits, out);
   out.loop = SampleLoop::forward;
   out.loopStart = static_cast<std::uint32_t>(attack);
   out.loopLength = static_cast<std::uint32_t>(loop);
-  tune_to_rate(cycle * kMiddleC, out);
+  tune_to_rate(t.cycle * kMiddleC, out);
 }
 
 // >>drum
@@ -264,8 +287,7 @@ void make_drum(Settings& s, SampleData& out) {
   const double attack = s.number("attack", 0.0005, 0, 1);
   const int seed = s.whole("seed", 1, 1, 1000000);
   const double amp = s.number("amp", 0.9, 0.01, 1);
-  const int bits = s.whole("bits", 16, 8, 16);
-  if (bits != 8 && bits != 16) throw BadSetting{"bits is 8 or 16"};
+  const int bits = s.bits();
   if (tone == 0 && noise == 0) throw BadSetting{"a drum needs tone= or noise= above 0"};
   s.check_all_used();
 
@@ -302,7 +324,7 @@ void make_drum(Settings& s, SampleData& out) {
 
 bool synthesize_sample(const SampleRecipe& recipe, SampleData& out, std::string& error) {
   out = SampleData{};
-  Settings settings(recipe);
+  Settings settings{recipe, {}};
   try {
     if (recipe.kind == "tone") make_tone(settings, out);
     else if (recipe.kind == "drum") make_drum(settings, out);
