@@ -4,3 +4,11 @@ if(TARGET platform_sdl2 AND TARGET quorrbal)
   add_test(NAME game_xvfb COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/game_xvfb.sh" "$<TARGET_FILE:quorrbal>")
   set_tests_properties(game_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS game RUN_SERIAL TRUE)
 endif()
+
+# The real game with its music, the sound captured by SDL's disk driver: see game_music_xvfb.sh.
+if(TARGET platform_sdl2 AND TARGET quorrbal AND TARGET xmtool)
+  add_test(NAME game_music_xvfb
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/game_music_xvfb.sh" "$<TARGET_FILE:quorrbal>"
+                   "$<TARGET_FILE:xmtool>" "${CMAKE_BINARY_DIR}/music/theme.xm")
+  set_tests_properties(game_music_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS game RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real game with its music, in a window on a virtual X server, its sound captured by SDL's
+# disk audio driver: the capture is the embedded theme, byte for byte as xmtool renders it once
+# the silence before playback is skipped; the scope on the left edge moves from frame to frame;
+# and a request to close (SIGTERM, which the game takes as its window's close) fades the music
+# out in about three and a half seconds and ends the game with code 0.
+# Usage: game_music_xvfb.sh <quorrbal> <xmtool> <theme.xm>. Exit 77: a tool is missing (skipped).
+set -u
+game=$(readlink -f "$1")
+xmtool=$(readlink -f "$2")
+theme=$(readlink -f "$3")
+
+for tool in Xvfb xdotool import convert cmp; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+. "$(dirname "$0")/../scripts/xvfb_session.sh"
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+  xvfb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+xvfb_start 800x600 || fail "the X server did not start"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw"
+(cd "$work" && exec "$game" >"$work/game.log" 2>&1) &
+game_pid=$!
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^\[Quorrbal\]$' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no game window: $(cat "$work/game.log")"
+
+# The scope: columns 1 to 56 of rows 30 to 245. Two frames a little apart must differ.
+scope() { import -window "$window" -crop 56x216+1+30 +repage "$work/scope$1.ppm" 2>/dev/null; }
+moved=
+for attempt in $(seq 20); do
+  scope a && sleep 0.15 && scope b || continue
+  if ! cmp -s "$work/scopea.ppm" "$work/scopeb.ppm"; then moved=yes; break; fi
+done
+[ -n "$moved" ] || fail "the scope does not move"
+
+sleep 3  # a few seconds of music in the capture
+started=$(date +%s%N)
+kill -TERM "$game_pid"
+wait "$game_pid"
+code=$?
+game_pid=
+ended=$(date +%s%N)
+[ "$code" = 0 ] || fail "exit code $code after the close request"
+fade_ms=$(((ended - started) / 1000000))
+[ "$fade_ms" -ge 3000 ] && [ "$fade_ms" -le 5000 ] || fail "the exit took $fade_ms ms, not about 3.5 s of fade"
+
+# The capture against the tool's render, each from its first sound on (SDL writes silence
+# while the device is paused, before the ring plays).
+"$xmtool" --render --seconds 6 --out "$work/render.raw.wav" "$theme" >/dev/null || fail "xmtool could not render"
+tail -c +45 "$work/render.raw.wav" >"$work/render.raw"  # without the 44-byte WAV header
+first_sound() { cmp "$1" /dev/zero 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p'; }
+capture_at=$(first_sound "$work/capture.raw")
+render_at=$(first_sound "$work/render.raw")
+[ -n "$capture_at" ] || fail "the capture is silent"
+[ -n "$render_at" ] || fail "the render is silent"
+compare_bytes=$((44100 * 4 * 2))  # two seconds
+cmp -s -n "$compare_bytes" -i "$((capture_at - 1)):$((render_at - 1))" "$work/capture.raw" "$work/render.raw" ||
+  fail "the captured sound is not the embedded theme ($(cmp -n "$compare_bytes" -i "$((capture_at - 1)):$((render_at - 1))" "$work/capture.raw" "$work/render.raw"))"
+echo "the game played its theme (the capture equals the render), the scope moved, and the close faded out in $fade_ms ms with code 0"
+exit 0
