@@ -23,10 +23,20 @@ void refresh_framebuffer_geometry() {
   framebuffer_last_pixel = count > 0 ? framebuffer_pixels + (count - 1) : framebuffer_pixels;
 }
 
+// Eight pixels at a time, which the compiler writes as vector stores: the frame loop fills the
+// whole frame 77 times a second.
 void fill_background() {
   if (framebuffer_pixels == nullptr) return;
   const std::int64_t count = std::int64_t{framebuffer_width} * framebuffer_height;
-  for (std::int64_t i = 0; i < count; ++i) framebuffer_pixels[i] = static_cast<std::uint32_t>(i);
+  std::uint32_t* pixel = framebuffer_pixels;
+  std::uint32_t value = 0;
+  for (std::int64_t left = count; left > 0; left -= 8, pixel += 8, value += 8) {
+    if (left < 8) {
+      for (std::int64_t k = 0; k < left; ++k) pixel[k] = value + static_cast<std::uint32_t>(k);
+      break;
+    }
+    for (std::uint32_t k = 0; k < 8; ++k) pixel[k] = value + k;
+  }
 }
 
 bool current_frame_target(FrameTarget& target) {

@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # The real game with its music, in a window on a virtual X server, its sound captured by SDL's
-# disk audio driver: the capture is the embedded theme, byte for byte as xmtool renders it once
-# the silence before playback is skipped; the scope on the left edge moves from frame to frame;
-# and a request to close (SIGTERM, which the game takes as its window's close) fades the music
-# out in about three and a half seconds and ends the game with code 0.
-# Usage: game_music_xvfb.sh <quorrbal> <xmtool> <theme.xm>. Exit 77: a tool is missing (skipped).
+# disk audio driver: the capture is one of the given modules, byte for byte as xmtool renders
+# it once the silence before playback is skipped; the scope on the left edge moves from frame to
+# frame; and a request to close (SIGTERM, which the game takes as its window's close) fades the
+# music out in about three and a half seconds and ends the game with code 0.
+# Usage: game_music_xvfb.sh <quorrbal> <xmtool> <folder to run in, or - for an empty one>
+#        <module.xm>...   (run in an empty folder the game plays its embedded theme; run where
+#        its tavoro.rar lies, one of the archive's pieces). Exit 77: a tool is missing (skipped).
 set -u
 game=$(readlink -f "$1")
 xmtool=$(readlink -f "$2")
-theme=$(readlink -f "$3")
+run_in=$3
+shift 3
+modules=("$@")
 
 for tool in Xvfb xdotool import convert cmp; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
 work=$(mktemp -d)
+[ "$run_in" = - ] && run_in=$work
 . "$(dirname "$0")/../scripts/xvfb_session.sh"
 game_pid=
 cleanup() {
@@ -30,14 +35,15 @@ fail() {
 
 xvfb_start 800x600 || fail "the X server did not start"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw"
-(cd "$work" && exec "$game" >"$work/game.log" 2>&1) &
+(cd "$run_in" && exec "$game" >"$work/game.log" 2>&1) &
 game_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   window=$(xdotool search --name '^\[Quorrbal\]$' 2>/dev/null | head -1)
   [ -n "$window" ] && break
+  kill -0 "$game_pid" 2>/dev/null || { wait "$game_pid"; fail "the game ended with code $? before its window showed: $(cat "$work/game.log")"; }
   sleep 0.1
 done
-[ -n "$window" ] || fail "no game window: $(cat "$work/game.log")"
+[ -n "$window" ] || fail "no game window after 30 s: $(cat "$work/game.log")"
 
 # The scope: columns 1 to 56 of rows 30 to 245. Two frames a little apart must differ.
 scope() { import -window "$window" -crop 56x216+1+30 +repage "$work/scope$1.ppm" 2>/dev/null; }
@@ -59,17 +65,20 @@ ended=$(date +%s%N)
 fade_ms=$(((ended - started) / 1000000))
 [ "$fade_ms" -ge 3000 ] && [ "$fade_ms" -le 5000 ] || fail "the exit took $fade_ms ms, not about 3.5 s of fade"
 
-# The capture against the tool's render, each from its first sound on (SDL writes silence
+# The capture against the tool's renders, each from its first sound on (SDL writes silence
 # while the device is paused, before the ring plays).
-"$xmtool" --render --seconds 6 --out "$work/render.raw.wav" "$theme" >/dev/null || fail "xmtool could not render"
-tail -c +45 "$work/render.raw.wav" >"$work/render.raw"  # without the 44-byte WAV header
 first_sound() { cmp "$1" /dev/zero 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p'; }
 capture_at=$(first_sound "$work/capture.raw")
-render_at=$(first_sound "$work/render.raw")
 [ -n "$capture_at" ] || fail "the capture is silent"
-[ -n "$render_at" ] || fail "the render is silent"
 compare_bytes=$((44100 * 4 * 2))  # two seconds
-cmp -s -n "$compare_bytes" -i "$((capture_at - 1)):$((render_at - 1))" "$work/capture.raw" "$work/render.raw" ||
-  fail "the captured sound is not the embedded theme ($(cmp -n "$compare_bytes" -i "$((capture_at - 1)):$((render_at - 1))" "$work/capture.raw" "$work/render.raw"))"
-echo "the game played its theme (the capture equals the render), the scope moved, and the close faded out in $fade_ms ms with code 0"
-exit 0
+for module in "${modules[@]}"; do
+  "$xmtool" --render --seconds 6 --out "$work/render.wav" "$module" >/dev/null || fail "xmtool could not render $module"
+  tail -c +45 "$work/render.wav" >"$work/render.raw"  # without the 44-byte WAV header
+  render_at=$(first_sound "$work/render.raw")
+  [ -n "$render_at" ] || fail "the render of $module is silent"
+  if cmp -s -n "$compare_bytes" -i "$((capture_at - 1)):$((render_at - 1))" "$work/capture.raw" "$work/render.raw"; then
+    echo "the game played $(basename "$module") (the capture equals the render), the scope moved, and the close faded out in $fade_ms ms with code 0"
+    exit 0
+  fi
+done
+fail "the captured sound is none of: ${modules[*]}"

@@ -7,8 +7,15 @@ endif()
 
 # The real game with its music, the sound captured by SDL's disk driver: see game_music_xvfb.sh.
 if(TARGET platform_sdl2 AND TARGET quorrbal AND TARGET xmtool)
+  # In an empty folder the game plays its embedded theme; in the build folder, one of the pieces
+  # of its own tavoro.rar.
   add_test(NAME game_music_xvfb
            COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/game_music_xvfb.sh" "$<TARGET_FILE:quorrbal>"
-                   "$<TARGET_FILE:xmtool>" "${CMAKE_BINARY_DIR}/music/theme.xm")
-  set_tests_properties(game_music_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS game RUN_SERIAL TRUE)
+                   "$<TARGET_FILE:xmtool>" - "${CMAKE_BINARY_DIR}/music/theme.xm")
+  add_test(NAME game_archive_music_xvfb
+           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/game_music_xvfb.sh" "$<TARGET_FILE:quorrbal>"
+                   "$<TARGET_FILE:xmtool>" "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/music/waltz.xm"
+                   "${CMAKE_BINARY_DIR}/music/shuffle.xm")
+  set_tests_properties(game_music_xvfb game_archive_music_xvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS game
+                       RUN_SERIAL TRUE)
 endif()
