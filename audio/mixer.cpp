@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "audio/internal.h"
 #include "module/hooks.h"
 
 namespace {
@@ -20,7 +21,8 @@ struct PublishedBlock {
 struct MixerState {
   std::atomic<bool> open{false};
   std::array<std::uint32_t, kRingFrames> ring{};
-  alignas(16) std::array<float, 2 * kBlockFrames> mix{};
+  alignas(16) std::array<float, kBlockFrames> left{};  // the block's sums, left and right apart
+  alignas(16) std::array<float, kBlockFrames> right{};
   std::atomic<std::int32_t> blockIndex{0};
   std::array<std::atomic<BlockInfo>, kRingBlocks> blockInfo{};
   std::array<PublishedBlock, kRingBlocks> published{};
@@ -38,7 +40,7 @@ std::int32_t elapsed_ms(std::int32_t frames) {
   return static_cast<std::int32_t>(static_cast<double>(frames) * static_cast<double>(kTimeFactor) * 1000.0);
 }
 
-// Mixes B frames of the context into the mix buffer, running its tick function before the
+// Mixes B frames of the context into the block's sums, running its tick function before the
 // first frame of every tick.
 void mix_ticks(ModuleContext* context) {
   std::int32_t left = context->framesLeftInTick;
@@ -48,7 +50,7 @@ void mix_ticks(ModuleContext* context) {
       left = std::max<std::int32_t>(context->framesPerTick, 1);  // read after the tick: Fxx may change it
     }
     const std::int32_t n = std::min(left, kBlockFrames - done);
-    mix_voices(mixer.mix.data() + 2 * done, n);
+    mix_voices_into({mixer.left.data() + done, mixer.right.data() + done}, n);
     done += n;
     left -= n;
     context->elapsedMs += elapsed_ms(n);
@@ -86,13 +88,14 @@ std::span<std::uint32_t> mixer_ring() {
 void mix_block(ModuleContext* context) {
   if (context == nullptr || !mixer_is_open()) return;
   const std::int32_t block = mixer.blockIndex.load(std::memory_order_relaxed);
-  std::fill(mixer.mix.begin(), mixer.mix.end(), 0.0f);
+  mixer.left.fill(0.0f);
+  mixer.right.fill(0.0f);
   mix_ticks(context);
   const BlockInfo info{static_cast<std::uint8_t>(context->orderPosition), static_cast<std::uint8_t>(context->row),
                        context->elapsedMs};
   mixer.blockInfo[static_cast<std::size_t>(block)].store(info, std::memory_order_relaxed);
   std::uint32_t* words = mixer.ring.data() + static_cast<std::ptrdiff_t>(block) * kBlockFrames;
-  convert_block(words, mixer.mix.data(), kBlockFrames);
+  convert_sums(words, mixer.left.data(), mixer.right.data(), kBlockFrames);
   notify_post_mix(reinterpret_cast<std::int16_t*>(words), 2 * kBlockFrames);
   publish(block, words);
   mixer.blockIndex.store(block + 1 == kRingBlocks ? 0 : block + 1, std::memory_order_release);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "audio/internal.h"
 #include "audio/mixer.h"
 
 namespace {
@@ -85,8 +86,12 @@ std::int32_t frames_to_end(const Voice& voice, Units position, const Bounds& bou
     return 0;
   }
   if (distance >= kFarAway || step == 0) return frames;
+  // Most passes end far from the end: a product tells that without a division. (Frames are
+  // counted in runs of at most 2^22, which keeps the product inside 64 bits.)
+  const std::int32_t run = std::min<std::int32_t>(frames, 1 << 22);
+  if (distance > run * (step + 1)) return run;
   const std::int64_t k = backward ? distance / (step + 1) + 1 : (distance + step - 1) / step;
-  if (k > frames) return frames;
+  if (k > run) return run;
   reaches_end = true;
   return static_cast<std::int32_t>(k);
 }
@@ -106,64 +111,108 @@ void set_up_ramp(Voice& voice) {
 }
 
 // >>inner loops: n >= 1 frames read at Q = q + j x dq (31 fraction bits)
+//
+// Each pass is mixed in two plain loops over its frames: the reads (a frame's two neighbouring
+// values come in one 32-bit read, d0 low and d1 high), which cannot run side by side, then the
+// interpolation and the stereo sums, which the compiler turns into vector code. The scratch
+// rows belong to the thread that mixes.
 
-float sample_at(const std::int16_t* data, std::int64_t q) {
-  const std::int64_t index = q >> 31;
-  const float d0 = data[index];
-  const float d1 = data[index + 1];
-  return d0 + static_cast<float>(q & kFractionMask) * kFractionScale * (d1 - d0);
-}
-
-// Frames at steady gains, in three plain loops over the whole pass, so that the compiler turns
-// the last two into vector code: the reads (the only part that cannot run side by side; a
-// frame's two neighbouring values come in one 32-bit read, d0 low and d1 high), the
-// interpolation, and the stereo sums. The scratch rows belong to the thread that mixes.
 struct Scratch {
   alignas(16) std::array<std::uint32_t, kBlockFrames> pairs;
-  alignas(16) std::array<float, kBlockFrames> values;
+  // mix_voices' sums, added into the caller's interleaved buffer once every voice is in.
+  alignas(16) std::array<float, kBlockFrames> left;
+  alignas(16) std::array<float, kBlockFrames> right;
 };
 Scratch scratch;
 
-// At most a scratch row of frames.
-void add_steady_part(const std::int16_t* data, std::int64_t q, std::int64_t dq, std::int32_t n, float left,
-                     float right, float* out) {
+// Where a pass reads: the data, the read position Q and its step per frame (31 fraction bits),
+// and, for a forward loop that the pass may go round, the loop's end (an index) and length (in
+// Q's units): a read position that crosses the end goes back by the length, as the loop end of
+// a pass would take it. wraps counts the turns taken.
+struct Walk {
+  const std::int16_t* data;
+  std::int64_t q;
+  std::int64_t dq;
+  std::int64_t wrapAt = INT64_MAX;  // no wrapping
+  std::int64_t wrapBy = 0;
+  std::int64_t wraps = 0;
+};
+
+// Reads the neighbouring values of n <= kBlockFrames frames into scratch.pairs and moves the
+// walk on; returns the low 32 bits of the first read position, from which the fractions follow.
+std::uint32_t read_pairs(Walk& walk, std::int32_t n) {
   std::uint32_t* pairs = scratch.pairs.data();
-  float* values = scratch.values.data();
-  std::int64_t at = q;
-  for (std::int32_t j = 0; j < n; ++j, at += dq) std::memcpy(&pairs[j], data + (at >> 31), sizeof(std::uint32_t));
-  // The fractions are the low 31 bits of the positions: their low 32 bits wrap as the full ones carry.
-  auto low = static_cast<std::uint32_t>(q);
-  const auto low_step = static_cast<std::uint32_t>(dq);
+  const std::int16_t* data = walk.data;
+  const std::int64_t dq = walk.dq;
+  const std::int64_t wrap_at = walk.wrapAt;
+  const auto first_low = static_cast<std::uint32_t>(walk.q);
+  const auto read = [&](std::int32_t j, std::int64_t at) { std::memcpy(&pairs[j], data + (at >> 31), sizeof(std::uint32_t)); };
+  std::int64_t at = walk.q;
+  std::int32_t j = 0;
+  // Four reads at a time while none of them, nor the position after them, reaches the loop's
+  // end (always, without a loop to go round); one at a time, testing for the end, near it.
+  const bool wraps = dq >= 0 && ((at + n * dq) >> 31) >= wrap_at;
+  while (j < n) {
+    if (j + 4 <= n && (!wraps || ((at + 4 * dq) >> 31) < wrap_at)) {
+      read(j, at);
+      read(j + 1, at + dq);
+      read(j + 2, at + 2 * dq);
+      read(j + 3, at + 3 * dq);
+      at += 4 * dq;
+      j += 4;
+      continue;
+    }
+    read(j++, at);
+    at += dq;
+    if ((at >> 31) >= wrap_at) {  // the step is shorter than the loop: one turn at most
+      at -= walk.wrapBy;
+      ++walk.wraps;
+    }
+  }
+  walk.q = at;
+  return first_low;
+}
+
+// The interpolated value of frame j of the pairs just read: low is its read position's low 32
+// bits, whose 31 low bits are the fraction (the loop's turns, whole frames, leave them alone).
+inline float interpolate(std::uint32_t pair, std::uint32_t low) {
+  const float d0 = static_cast<float>(static_cast<std::int32_t>(pair << 16) >> 16);
+  const float d1 = static_cast<float>(static_cast<std::int32_t>(pair) >> 16);
+  const auto fraction = static_cast<std::int32_t>(low & 0x7FFFFFFFu);
+  return d0 + static_cast<float>(fraction) * kFractionScale * (d1 - d0);
+}
+
+void add_steady(Walk& walk, std::int32_t n, float left, float right, Sums sums) {
+  const auto low_step = static_cast<std::uint32_t>(walk.dq);
+  const std::uint32_t* pairs = scratch.pairs.data();
+  for (; n > 0; n -= kBlockFrames, sums.left += kBlockFrames, sums.right += kBlockFrames) {
+    const std::int32_t part = std::min(n, kBlockFrames);
+    std::uint32_t low = read_pairs(walk, part);
+    float* to_left = sums.left;
+    float* to_right = sums.right;
+    for (std::int32_t j = 0; j < part; ++j, low += low_step) {
+      const float value = interpolate(pairs[j], low);
+      to_left[j] += value * left;
+      to_right[j] += value * right;
+    }
+  }
+}
+
+// n <= kRampFrames frames whose gains grow by a step after each frame; the gains after the last
+// frame come back in left and right.
+void add_ramp(Walk& walk, std::int32_t n, float& left, float& right, float left_step, float right_step,
+              Sums sums) {
+  const auto low_step = static_cast<std::uint32_t>(walk.dq);
+  const std::uint32_t* pairs = scratch.pairs.data();
+  std::uint32_t low = read_pairs(walk, n);
   for (std::int32_t j = 0; j < n; ++j, low += low_step) {
-    const float d0 = static_cast<float>(static_cast<std::int32_t>(pairs[j] << 16) >> 16);
-    const float d1 = static_cast<float>(static_cast<std::int32_t>(pairs[j]) >> 16);
-    const auto fraction = static_cast<std::int32_t>(low & 0x7FFFFFFFu);
-    values[j] = d0 + static_cast<float>(fraction) * kFractionScale * (d1 - d0);
+    const float value = interpolate(pairs[j], low);
+    const auto frame = static_cast<float>(j);
+    sums.left[j] += value * (left + frame * left_step);
+    sums.right[j] += value * (right + frame * right_step);
   }
-  for (std::int32_t j = 0; j < n; ++j) {
-    out[2 * j] += values[j] * left;
-    out[2 * j + 1] += values[j] * right;
-  }
-}
-
-void add_steady(const std::int16_t* data, std::int64_t q, std::int64_t dq, std::int32_t n, float left,
-                float right, float* out) {
-  constexpr std::int32_t kPart = kBlockFrames;
-  for (; n > 0; n -= kPart, q += kPart * dq, out += 2 * kPart) {
-    add_steady_part(data, q, dq, std::min(n, kPart), left, right, out);
-  }
-}
-
-// Returns the gains after the last frame.
-void add_ramp(const std::int16_t* data, std::int64_t q, std::int64_t dq, std::int32_t n, float& left,
-              float& right, float left_step, float right_step, float* out) {
-  for (std::int32_t j = 0; j < n; ++j, q += dq, out += 2) {
-    const float s = sample_at(data, q);
-    out[0] += s * left;
-    out[1] += s * right;
-    left += left_step;
-    right += right_step;
-  }
+  left += static_cast<float>(n) * left_step;
+  right += static_cast<float>(n) * right_step;
 }
 
 // P after n >= 1 frames of the mixer's rule P = (P with its lowest bit cleared) +- step.
@@ -173,34 +222,44 @@ Units position_after(Units position, Units step, std::int32_t n, bool backward) 
   return backward ? base - n * (step + odd) + odd : base + n * (step - odd) + odd;
 }
 
-// Mixes n frames from the position and returns the position after them.
-Units mix_frames(Voice& voice, Units position, Units step, std::int32_t n, float* out) {
-  const bool backward = voice.direction == 2;
-  const std::int64_t q = position >> 1;
-  const std::int64_t dq = backward ? -((step + 1) >> 1) : step >> 1;
-  const std::int16_t* data = voice.sample->data;
-  if (voice.rampFramesLeft == 0) {
-    // A voice at level 0 on both sides adds nothing: it only moves on (and still loops).
-    if (voice.leftLevel != 0 || voice.rightLevel != 0) {
-      add_steady(data, q, dq, n, static_cast<float>(voice.leftLevel) * kLevelScale,
-                 static_cast<float>(voice.rightLevel) * kLevelScale, out);
-    }
-  } else {
-    constexpr float kCurrentScale = 1.0f / (256.0f * 255.0f);
-    float left = static_cast<float>(voice.currentLeftLevel) * kCurrentScale;
-    float right = static_cast<float>(voice.currentRightLevel) * kCurrentScale;
-    add_ramp(data, q, dq, n, left, right, voice.leftRampStep, voice.rightRampStep, out);
-    voice.currentLeftLevel = static_cast<std::int32_t>(std::lround(left * 255.0f * 256.0f));
-    voice.currentRightLevel = static_cast<std::int32_t>(std::lround(right * 255.0f * 256.0f));
-    voice.rampFramesLeft -= n;
-    if (voice.rampFramesLeft <= 0) {
-      voice.rampFramesLeft = 0;
-      voice.leftRampStep = voice.rightRampStep = 0.0f;
-      voice.currentLeftLevel = voice.leftLevel * 256;
-      voice.currentRightLevel = voice.rightLevel * 256;
-    }
+void run_ramp(Voice& voice, Walk& walk, std::int32_t n, Sums sums) {
+  constexpr float kCurrentScale = 1.0f / (256.0f * 255.0f);
+  float left = static_cast<float>(voice.currentLeftLevel) * kCurrentScale;
+  float right = static_cast<float>(voice.currentRightLevel) * kCurrentScale;
+  add_ramp(walk, n, left, right, voice.leftRampStep, voice.rightRampStep, sums);
+  voice.currentLeftLevel = static_cast<std::int32_t>(std::lround(left * 255.0f * 256.0f));
+  voice.currentRightLevel = static_cast<std::int32_t>(std::lround(right * 255.0f * 256.0f));
+  voice.rampFramesLeft -= n;
+  if (voice.rampFramesLeft <= 0) {
+    voice.rampFramesLeft = 0;
+    voice.leftRampStep = voice.rightRampStep = 0.0f;
+    voice.currentLeftLevel = voice.leftLevel * 256;
+    voice.currentRightLevel = voice.rightLevel * 256;
   }
-  return position_after(position, step, n, backward);
+}
+
+// Mixes n frames from the position and returns the position after them. With wrap_loop the
+// voice goes round its forward loop inside the pass (the step is shorter than the loop).
+Units mix_frames(Voice& voice, Units position, Units step, std::int32_t n, const Bounds& bounds, bool wrap_loop,
+                 Sums sums) {
+  const bool backward = voice.direction == 2;
+  Walk walk{voice.sample->data, position >> 1, backward ? -((step + 1) >> 1) : step >> 1};
+  if (wrap_loop) {
+    walk.wrapAt = bounds.end >> 32;
+    walk.wrapBy = (bounds.end - bounds.start) >> 1;
+  }
+  if (voice.rampFramesLeft != 0) {
+    run_ramp(voice, walk, n, sums);
+  } else if (voice.leftLevel != 0 || voice.rightLevel != 0) {
+    add_steady(walk, n, static_cast<float>(voice.leftLevel) * kLevelScale,
+               static_cast<float>(voice.rightLevel) * kLevelScale, sums);
+  } else if (wrap_loop) {
+    // A voice at level 0 on both sides adds nothing: it only moves on, round its loop.
+    const Units moved = position_after(position, step, n, false) - bounds.start;
+    const Units span = bounds.end - bounds.start;
+    return moved >= span ? bounds.start + moved % span : bounds.start + moved;
+  }
+  return position_after(position, step, n, backward) - walk.wraps * (bounds.end - bounds.start);
 }
 
 // >>loop ends
@@ -243,7 +302,7 @@ bool at_end(Voice& voice, Units& position, const Bounds& bounds) {
   return true;
 }
 
-void mix_voice(Voice& voice, float* out, std::int32_t frames) {
+void mix_voice(Voice& voice, Sums sums, std::int32_t frames) {
   while (frames > 0 && voice.sample != nullptr) {
     const Sample& sample = *voice.sample;
     const Bounds bounds = bounds_of(sample);
@@ -252,24 +311,44 @@ void mix_voice(Voice& voice, float* out, std::int32_t frames) {
     if (voice.direction != 1 && (voice.direction != 2 || sample.loopKind != LOOP_PING_PONG)) voice.direction = 1;
     const Units step = step_of(voice);
 
+    // A forward loop longer than the step is gone round inside the pass, as often as it comes.
+    const bool wrap_loop = sample.loopKind == LOOP_FORWARD && voice.direction == 1 && step > 0 &&
+                           position >= bounds.start && position < bounds.end && step < bounds.end - bounds.start;
     bool reaches_end = false;
-    std::int32_t n = frames_to_end(voice, position, bounds, step, frames, reaches_end);
+    std::int32_t n = wrap_loop ? frames : frames_to_end(voice, position, bounds, step, frames, reaches_end);
     set_up_ramp(voice);
     if (voice.rampFramesLeft != 0 && voice.rampFramesLeft < n) {
       n = voice.rampFramesLeft;
       reaches_end = false;
     }
-    if (n > 0) position = mix_frames(voice, position, step, n, out);
+    if (n > 0) position = mix_frames(voice, position, step, n, bounds, wrap_loop, sums);
     if (reaches_end && !at_end(voice, position, bounds)) return;
     store_position(voice, position);
-    out += 2 * static_cast<std::ptrdiff_t>(n);
+    sums.left += n;
+    sums.right += n;
     frames -= n;
   }
 }
 
 }  // namespace
 
+void mix_voices_into(Sums sums, std::int32_t frames) {
+  if (frames <= 0) return;
+  for (Voice& voice : std::span(voices).first(kMixedVoiceCount)) mix_voice(voice, sums, frames);
+}
+
+// A block's worth of frames at a time: every voice into the scratch sums, then the sums into
+// the caller's buffer.
 void mix_voices(float* out, std::int32_t frames) {
-  if (out == nullptr || frames <= 0) return;
-  for (std::int32_t v = 0; v < kMixedVoiceCount; ++v) mix_voice(voices[static_cast<std::size_t>(v)], out, frames);
+  if (out == nullptr) return;
+  for (; frames > 0; frames -= kBlockFrames, out += 2 * kBlockFrames) {
+    const std::int32_t part = std::min(frames, kBlockFrames);
+    std::fill_n(scratch.left.begin(), part, 0.0f);
+    std::fill_n(scratch.right.begin(), part, 0.0f);
+    mix_voices_into({scratch.left.data(), scratch.right.data()}, part);
+    for (std::int32_t j = 0; j < part; ++j) {
+      out[2 * j] += scratch.left[static_cast<std::size_t>(j)];
+      out[2 * j + 1] += scratch.right[static_cast<std::size_t>(j)];
+    }
+  }
 }
