@@ -4,7 +4,7 @@
 //     (ns_per_voice_frame) is the hot loop's figure; the goal is at most 1.0 ns.
 //   BM_RenderSong: a real song of the corpus mixed through mix_block from its start to its
 //     wrap, as the game and xmtool --render mix it: realtime_x is seconds of audio per second
-//     of CPU; the goal is at least 2,000.
+//     of CPU; the goal is at least 2,000. BM_RenderAllSongs: the same over all the songs at once.
 //   BM_ConvertBlock: one block of float stereo to 16-bit words.
 #include <benchmark/benchmark.h>
 
@@ -110,6 +110,28 @@ void BM_RenderSong(benchmark::State& state, std::filesystem::path path) {
   state.counters["realtime_x"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
   module_context_free(context);
 }
+
+// All the songs of the corpus, one pass each per iteration: realtime_x over the whole set.
+void BM_RenderAllSongs(benchmark::State& state) {
+  std::vector<std::vector<std::uint8_t>> songs;
+  for (const auto& path : corpus_files("xm/songs", ".xm")) songs.push_back(read_file_bytes(path));
+  if (songs.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  std::vector<ModuleContext*> contexts;
+  for (const auto& bytes : songs) {
+    ByteStream stream{bytes};
+    byte_stream_set_hooks();
+    if (ModuleContext* context = module_context_create(&stream, nullptr)) contexts.push_back(context);
+  }
+  double seconds = 0;
+  for (auto _ : state)
+    for (ModuleContext* context : contexts) seconds += render_once(context);
+  state.counters["realtime_x"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+  for (ModuleContext* context : contexts) module_context_free(context);
+}
+BENCHMARK(BM_RenderAllSongs)->Unit(benchmark::kMillisecond);
 
 // One benchmark per song of the corpus.
 const bool kSongsRegistered = [] {
