@@ -1,0 +1,36 @@
+// The Windows back-end's system services: MessageBoxA, the screen-saver switch
+// (SystemParametersInfoA), opening a file for viewing through the shell (ShellExecuteA) and
+// ExitProcess. Main thread only.
+#include "platform/win32/internal.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "platform/system.h"
+
+int platform_message_box(PlatformWindow* owner, const char* text, const char* caption) {
+  const HWND parent = owner != nullptr ? owner->hwnd : nullptr;
+  return MessageBoxA(parent, text != nullptr ? text : "", caption != nullptr ? caption : "", MB_OK) != 0 ? 1 : 0;
+}
+
+void platform_screen_saver_enable(bool enable) {
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, enable ? TRUE : FALSE, nullptr, 0);
+}
+
+// The shell's "open" for the file's type, without waiting for the viewer. A type that the
+// system has no program for (a plain-text log may have none) opens in Notepad.
+int platform_open_for_viewing(const char* path) {
+  if (path == nullptr || path[0] == '\0') return 0;
+  const auto opened = [](const char* file, const char* parameters) {
+    return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", file, parameters, nullptr, SW_SHOWNORMAL));
+  };
+  INT_PTR result = opened(path, nullptr);
+  if (result == SE_ERR_NOASSOC) result = opened("notepad.exe", path);
+  return result > 32 ? 1 : 0;
+}
+
+void platform_exit_process(int code) {
+  std::fflush(nullptr);
+  ExitProcess(UINT(code));
+}
