@@ -2,7 +2,8 @@
 # The 32-bit Windows build (make win32) run under Wine on virtual X servers, driven from
 # outside with xdotool and win32_post, each step checked on what the user would see or hear:
 #   sound      wave_tone plays a tone through the waveOut device into ALSA's file plugin; the
-#              recording holds 440 Hz left and 660 Hz right without a seam
+#              recording holds 440 Hz left and 660 Hz right without a seam; reset stops the
+#              position, playing again restarts it
 #   hooks      platform_probe: the system-menu zoom entries resize and centre the window
 #              exactly, the pointer scales with the zoom, keys, buttons, the wheel and dropped
 #              files reach the display's hooks, a dropped file opens in a viewer, close ends
@@ -202,7 +203,11 @@ sound_check() {
       awk '/Maximum amplitude/ {print $3}')
     awk -v m="$seam" 'BEGIN { exit !(m < 0.01) }' || fail "channel ${channel%:*} has a seam (peak $seam above 3 kHz)"
   done
+  record_to "$work/restart.raw"
+  (cd "$work/run" && env -u DISPLAY wine "$tone" --restart >"$work/restart.log" 2>&1) ||
+    fail "the device's life cycle: $(log_lines "$work/restart.log")"
   stop_wine  # its desktop has no display: windows need a session of their own
+  ok "waveOut's reset holds the position, playing again starts it over ($(log_lines "$work/restart.log" | head -n1 | sed 's/^restart: //'))"
   ok "waveOut played the looping ring, refilled behind its position: 440 Hz left, 660 Hz right, no seam ($(grep '^played' "$work/tone.log"))"
 }
 

@@ -3,6 +3,7 @@
 // ExitProcess. Main thread only.
 #include "platform/win32/internal.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -19,9 +20,13 @@ void platform_screen_saver_enable(bool enable) {
 }
 
 // The shell's "open" for the file's type, without waiting for the viewer. A type that the
-// system has no program for (a plain-text log may have none) opens in Notepad.
+// system has no program for (a plain-text log may have none) opens in Notepad. The shell may
+// hand the work to extensions that need COM, so COM is started on this thread first (once;
+// it stays up for the life of the process).
 int platform_open_for_viewing(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
+  [[maybe_unused]] static const HRESULT com =
+      CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const auto opened = [](const char* file, const char* parameters) {
     return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", file, parameters, nullptr, SW_SHOWNORMAL));
   };

@@ -9,7 +9,6 @@
 
 #include <shellapi.h>
 
-#include <cstring>
 #include <memory>
 
 

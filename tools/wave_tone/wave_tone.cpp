@@ -5,13 +5,18 @@
 // has left behind, the tone's phase running on without a seam. Left plays 440 Hz, right
 // 660 Hz, so a recording shows the channel order. Prints the position as it goes and a
 // summary; exit 0 when the position moved on, 1 when the device failed or stood still.
-// Usage: wave_tone [seconds (default 3)]. The main thread opens, starts, waits and closes.
+//   wave_tone [seconds]   the tone for that long (default 3)
+//   wave_tone --restart   the device's life cycle instead: play, reset (the position stands
+//                         still), play again (the count starts over and moves), close without
+//                         a reset first; exit 0 when each step behaved so
+// The main thread opens, starts, waits and closes.
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/output_format.h"
 #include "platform/clock.h"
@@ -68,25 +73,20 @@ void refill_behind_the_device(void*) {
   }
 }
 
-}  // namespace
+// >>tone
 
-int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 3;
-  if (seconds <= 0 || seconds > 600) {
-    std::fputs("usage: wave_tone [seconds, 1 to 600]\n", stderr);
-    return 2;
-  }
-  g_tone.device = wave_out_open(WaveFormat{});
-  if (g_tone.device == nullptr) {
-    std::puts("wave_tone: no wave-output device");
-    return 1;
-  }
+void fill_ring() {
   for (std::uint32_t block = 0; block < kBlockCount; ++block) fill_block(block);
-  const auto ring = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(g_tone.ring.data()),
-                                                  sizeof(g_tone.ring));
-  if (!wave_out_play_looping(g_tone.device, ring)) {
+}
+
+std::span<const std::uint8_t> ring_bytes() {
+  return {reinterpret_cast<const std::uint8_t*>(g_tone.ring.data()), sizeof(g_tone.ring)};
+}
+
+int play_tone(int seconds) {
+  fill_ring();
+  if (!wave_out_play_looping(g_tone.device, ring_bytes())) {
     std::puts("wave_tone: the device refused the ring");
-    wave_out_close(g_tone.device);
     return 1;
   }
   const std::uint32_t start = platform_tick_count();
@@ -104,12 +104,64 @@ int main(int argc, char** argv) {
   g_tone.stop.store(true, std::memory_order_release);
   platform_thread_join(thread);
   wave_out_reset(g_tone.device);
-  wave_out_close(g_tone.device);
 
   std::printf("played %u bytes in %u ms (%.0f bytes per second; real time is %d), %u blocks refilled, %u failed polls\n",
               unsigned(bytes), unsigned(elapsed), elapsed > 0 ? bytes * 1000.0 / elapsed : 0.0,
               kOutputRate * kOutputBytesPerFrame, unsigned(g_tone.blocksRefilled.load()),
               unsigned(g_tone.failedPolls.load()));
-  std::fflush(stdout);
   return bytes > 0 ? 0 : 1;
+}
+
+// >>restart
+
+std::uint32_t position() {
+  std::uint32_t bytes = 0xFFFFFFFF;
+  wave_out_bytes_played(g_tone.device, &bytes);
+  return bytes;
+}
+
+int restart_check() {
+  fill_ring();
+  if (!wave_out_play_looping(g_tone.device, ring_bytes())) {
+    std::puts("wave_tone: the device refused the ring");
+    return 1;
+  }
+  platform_sleep(500);
+  const std::uint32_t played = position();
+  wave_out_reset(g_tone.device);
+  const std::uint32_t reset_first = position();
+  platform_sleep(300);
+  const std::uint32_t reset_later = position();
+  wave_out_reset(g_tone.device);  // a second reset does nothing
+  const bool again = wave_out_play_looping(g_tone.device, ring_bytes()) != 0;
+  const std::uint32_t again_first = position();
+  platform_sleep(300);
+  const std::uint32_t again_later = position();
+  std::printf("restart: %u bytes played, then %u and %u while reset, then %u and %u after playing again\n",
+              unsigned(played), unsigned(reset_first), unsigned(reset_later), unsigned(again_first),
+              unsigned(again_later));
+  const bool ok = played > 0 && played != 0xFFFFFFFF && reset_first == reset_later && again &&
+                  again_first < played && again_later > again_first && again_later != 0xFFFFFFFF;
+  std::puts(ok ? "restart: as it should" : "restart: WRONG");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool restart = argc > 1 && std::strcmp(argv[1], "--restart") == 0;
+  const int seconds = argc > 1 && !restart ? std::atoi(argv[1]) : 3;
+  if (seconds <= 0 || seconds > 600) {
+    std::fputs("usage: wave_tone [seconds, 1 to 600] | --restart\n", stderr);
+    return 2;
+  }
+  g_tone.device = wave_out_open(WaveFormat{});
+  if (g_tone.device == nullptr) {
+    std::puts("wave_tone: no wave-output device");
+    return 1;
+  }
+  const int result = restart ? restart_check() : play_tone(seconds);
+  wave_out_close(g_tone.device);  // after --restart it is still playing: close must stop it
+  std::fflush(stdout);
+  return result;
 }
