@@ -106,8 +106,15 @@ class PendingEvents {
   std::size_t count_ = 0;
 };
 
+// The window and its class: the record owns both and gives them back when it goes (the
+// window first; its procedure no longer reaches the record while it is being destroyed).
 struct PlatformWindow {
-  HWND hwnd = nullptr;
+  PlatformWindow() = default;
+  PlatformWindow(const PlatformWindow&) = delete;
+  PlatformWindow& operator=(const PlatformWindow&) = delete;
+  ~PlatformWindow();
+
+  HWND hwnd = nullptr;  // set by the procedure on the window's first message
   WindowDesc desc;
   std::string title;  // also the window class's name
   ATOM windowClass = 0;

@@ -11,9 +11,8 @@
 
 #include "platform/present.h"
 
-// Declared first and so released last: the objects come from the library.
 struct PlatformPresenter {
-  LoadedLibrary library{"ddraw.dll"};
+  LoadedLibrary library{"ddraw.dll"};  // declared first, so freed after the objects it made
   ComRef<IDirectDraw> directDraw;
   PlatformWindow* window = nullptr;
   bool modeSet = false;

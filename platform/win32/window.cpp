@@ -11,7 +11,6 @@
 
 #include <memory>
 
-
 namespace {
 
 constexpr DWORD kOverlappedStyle = WS_OVERLAPPEDWINDOW;
@@ -47,21 +46,18 @@ void report_client_size(PlatformWindow* window) {
 // Only the first file of a drop counts. A name that does not fit the path buffer is not
 // passed on cut short: the drop is ignored.
 void queue_drop(PlatformWindow* window, HDROP drop) {
+  std::array<char, PendingEvents::kPathCapacity> path{};
   const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
-  if (length > 0 && length < PendingEvents::kPathCapacity) {
-    PendingEvents::Slot& slot = window->pending.push_back({EventKind::drop});
-    if (DragQueryFileA(drop, 0, slot.path.data(), UINT(slot.path.size())) != length) slot.path[0] = '\0';
+  if (length > 0 && length < path.size() && DragQueryFileA(drop, 0, path.data(), UINT(path.size())) == length) {
+    window->pending.push_back({EventKind::drop}).path = path;
   }
   DragFinish(drop);
 }
 
-PlatformEvent pointer_event(EventKind kind, std::int32_t a) { return {kind, a}; }
-
-// The messages that become events. True with *result when the message is fully handled;
-// false sends it on to DefWindowProcA.
-bool translate(PlatformWindow* window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+// The messages that become events. True when the message is fully handled (the procedure
+// returns 0); false sends it on to DefWindowProcA.
+bool translate(PlatformWindow* window, UINT message, WPARAM wparam, LPARAM lparam) {
   PendingEvents& pending = window->pending;
-  *result = 0;
   switch (message) {
     case WM_SIZE:
       if (window->created) report_client_size(window);
@@ -78,12 +74,12 @@ bool translate(PlatformWindow* window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_MOUSEMOVE:  // x: the low word, unsigned; y: the high word, signed
       pending.push_back({EventKind::pointer_move, std::int32_t(lparam & 0xFFFF), std::int32_t(lparam) >> 16});
       return true;
-    case WM_LBUTTONDOWN: pending.push_back(pointer_event(EventKind::button_down, kButtonLeft)); return true;
-    case WM_MBUTTONDOWN: pending.push_back(pointer_event(EventKind::button_down, kButtonMiddle)); return true;
-    case WM_RBUTTONDOWN: pending.push_back(pointer_event(EventKind::button_down, kButtonRight)); return true;
-    case WM_LBUTTONUP: pending.push_back(pointer_event(EventKind::button_up, kButtonLeft)); return true;
-    case WM_MBUTTONUP: pending.push_back(pointer_event(EventKind::button_up, kButtonMiddle)); return true;
-    case WM_RBUTTONUP: pending.push_back(pointer_event(EventKind::button_up, kButtonRight)); return true;
+    case WM_LBUTTONDOWN: pending.push_back({EventKind::button_down, kButtonLeft}); return true;
+    case WM_MBUTTONDOWN: pending.push_back({EventKind::button_down, kButtonMiddle}); return true;
+    case WM_RBUTTONDOWN: pending.push_back({EventKind::button_down, kButtonRight}); return true;
+    case WM_LBUTTONUP: pending.push_back({EventKind::button_up, kButtonLeft}); return true;
+    case WM_MBUTTONUP: pending.push_back({EventKind::button_up, kButtonMiddle}); return true;
+    case WM_RBUTTONUP: pending.push_back({EventKind::button_up, kButtonRight}); return true;
     case WM_MOUSEWHEEL: pending.push_back({EventKind::wheel, GET_WHEEL_DELTA_WPARAM(wparam)}); return true;
     case WM_SETCURSOR:  // DefWindowProcA sets the class cursor (none for a full-screen popup)
       if (LOWORD(lparam) == HTCLIENT) pending.push_back({EventKind::set_cursor});
@@ -104,8 +100,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
   }
   PlatformWindow* window = window_of(hwnd);
-  LRESULT result = 0;
-  if (window != nullptr && translate(window, message, wparam, lparam, &result)) return result;
+  if (window != nullptr && translate(window, message, wparam, lparam)) return 0;
   return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -175,10 +170,7 @@ PlatformWindow* platform_window_create(const WindowDesc& desc) {
   const HWND hwnd = CreateWindowExA(0, window->title.c_str(), window->title.c_str(), style_bits(desc.style),
                                     desc.outer.x, desc.outer.y, desc.outer.width, desc.outer.height, nullptr,
                                     nullptr, instance, window.get());
-  if (hwnd == nullptr) {
-    if (window->windowClass != 0) UnregisterClassA(window->title.c_str(), instance);
-    return nullptr;
-  }
+  if (hwnd == nullptr) return nullptr;
   state.window = window.get();
   send(window.get(), {EventKind::create});
   window->created = true;
@@ -188,13 +180,17 @@ PlatformWindow* platform_window_create(const WindowDesc& desc) {
   return window.release();
 }
 
+PlatformWindow::~PlatformWindow() {
+  if (hwnd != nullptr) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);  // its last messages (focus, activation) are not ours
+    DestroyWindow(hwnd);
+  }
+  if (windowClass != 0) UnregisterClassA(title.c_str(), GetModuleHandleA(nullptr));
+}
+
 void platform_window_destroy(PlatformWindow* window) {
   if (window == nullptr) return;
   send(window, {EventKind::destroy});
-  // The messages of its own destruction (focus, activation) no longer reach the record.
-  SetWindowLongPtrA(window->hwnd, GWLP_USERDATA, 0);
-  DestroyWindow(window->hwnd);
-  if (window->windowClass != 0) UnregisterClassA(window->title.c_str(), GetModuleHandleA(nullptr));
   Win32State& state = win32_state();
   if (state.window == window) state.window = nullptr;
   delete window;
