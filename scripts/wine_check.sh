@@ -4,27 +4,32 @@
 #   sound      wave_tone plays a tone through the waveOut device into ALSA's file plugin; the
 #              recording holds 440 Hz left and 660 Hz right without a seam; reset stops the
 #              position, playing again restarts it
-#   hooks      platform_probe: the system-menu zoom entries resize and centre the window
-#              exactly, the pointer scales with the zoom, keys, buttons, the wheel and dropped
-#              files reach the display's hooks, a dropped file opens in a viewer, close ends
-#              the program with code 0
-#   game       quorrbal.exe: a 256 x 256 client area with the game at exact pixels (background,
-#              grid, button, givens), the cursor and the box outline under the pointer, the
-#              wheel enters a digit, zoom 2 x 2 and 1 x 1, End where the screen cannot change
-#              its mode (the display falls back to the window and the game goes on), Alt+F4
-#              ends it with code 0; the game's music in the recording (off until it lands)
-#   full screen quorrbal.exe on a 640 x 480 screen: End covers the screen with the 640 x 480
-#              picture, End again brings the window back
-#   16 bits    platform_probe on a 16-bit screen draws through the 5-6-5 converter
-#   no display quorrbal.exe without an X server says why and ends with code 1
+#   probe      platform_probe: its frame reaches the window pixel for pixel; the system-menu
+#              zoom entries resize and centre the window exactly and the pointer scales with
+#              them; keys, buttons, the wheel and dropped files reach the display's hooks; a
+#              dropped file opens in a viewer; close ends the program with code 0
+#   game       quorrbal.exe: the icon resource on its window; a 256 x 256 client area with the
+#              game at exact pixels (background, grid, button, givens); the cursor and the box
+#              outline under the pointer; the wheel enters a digit; zoom 2 x 2 and 1 x 1; End
+#              where the screen cannot change its mode (the display falls back to the window
+#              and the game goes on); Alt+F4 ends it with code 0; the game's music in the
+#              recording (off until the music lands)
+#   full_screen quorrbal.exe on a 640 x 480 screen: End covers it with the 640 x 480 picture,
+#              End again brings the window back
+#   sixteen_bit platform_probe on a 16-bit screen: the 5-6-5 converter windowed, and End takes
+#              640 x 480 at 16 bits after 32 and 24 are refused
+#   palette    quorrbal.exe on an 8-bit screen shows its message box and ends with code 1
+#   no_display quorrbal.exe without an X server says why and ends with code 1
 # Usage: wine_check.sh [build-win32 folder]. Exit 77: wine or a tool is missing (skipped).
+# QUORRBAL_WINE_CHECKS="probe game" runs only those (by the names above; probe before the
+# window checks, which read the window frame it reports).
 # Screenshots and recordings stay in <build>/wine-check for a person to look at.
 set -u
 build=$(readlink -f "${1:-build-win32}")
 here=$(cd "$(dirname "$0")" && pwd)
 
-# Turned on when the game plays its music (the mixer and the output thread): the recording
-# of the game's session must then hold sound, not silence.
+# ==== The game's music: OFF until the mixer and the output thread have landed; then the ====
+# ==== default below becomes 1 and the recording of the game's session must hold sound.  ====
 check_game_music=${QUORRBAL_CHECK_GAME_MUSIC:-0}
 
 for tool in wine wineboot wineserver winepath Xvfb xdotool xprop import convert compare sox od; do
@@ -63,7 +68,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAILED: $*"
-  echo "1 passed, 1 failed" | sed "s/^1 passed/$passed passed/"
+  echo "wine_check: $passed passed, 1 failed"
   exit 1
 }
 ok() {
@@ -225,6 +230,10 @@ probe_check() {
   read -r _ left top outer_width outer_height < <(log_lines "$work/probe.log" | grep '^frame ')
   local x1=$((((1024 - outer_width) >> 1) - left)) y1=$((((768 - outer_height) >> 1) - top))
   wait_for 50 geometry_is "$title" "$x1" "$y1" 256 256 || fail "probe window: $(geometry_text "$title"), wanted 256x256 at $x1,$y1"
+  # The probe draws nothing but the background: the whole window must be it, pixel for pixel.
+  whole_background() { shot "$title" probe && same_as_background probe 256 0 0 256 256; }
+  wait_for 25 whole_background || fail "the probe's window is not its frame, pixel for pixel"
+  ok "the probe's 256x256 frame reaches the window unchanged through DirectDraw (all 65536 pixels)"
 
   # Zoom 2 x 2 doubles the outer size, frame included, centred on the screen.
   local width2=$((2 * outer_width - (outer_width - 256))) height2=$((2 * outer_height - (outer_height - 256)))
@@ -535,8 +544,6 @@ no_display_check() {
 
 started=$(date +%s)
 prepare_prefix
-# All of them by default; a developer may name a few (the window checks read the frame that
-# the probe reports, so the probe runs first).
 for check in ${QUORRBAL_WINE_CHECKS:-sound probe game full_screen sixteen_bit palette no_display}; do
   "${check}_check"
 done
