@@ -1,10 +1,12 @@
 // The Windows back-end's system services: MessageBoxA, the screen-saver switch
-// (SystemParametersInfoA), opening a file for viewing through the shell (ShellExecuteA) and
-// ExitProcess. Main thread only.
+// (SystemParametersInfoA), opening a file for viewing through the shell (ShellExecuteA),
+// whether a stream is a console, and ExitProcess. Main thread only.
 #include "platform/win32/internal.h"
 
 #include <objbase.h>
 #include <shellapi.h>
+
+#include <io.h>
 
 #include <cstdio>
 
@@ -33,6 +35,16 @@ int platform_open_for_viewing(const char* path) {
   INT_PTR result = opened(path, nullptr);
   if (result == SE_ERR_NOASSOC) result = opened("notepad.exe", path);
   return result > 32 ? 1 : 0;
+}
+
+// A console's stream, not a file or a pipe: GetConsoleMode answers only for a console.
+bool platform_stream_is_terminal(std::FILE* stream) {
+  if (stream == nullptr) return false;
+  const int descriptor = _fileno(stream);
+  if (descriptor < 0) return false;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
 void platform_exit_process(int code) {
