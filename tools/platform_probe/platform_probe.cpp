@@ -57,9 +57,8 @@ void report_mode_changes() {
   static int last_full_screen = -1;
   static std::int32_t last_width = -1;
   static std::int32_t last_height = -1;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  display_get_size(&width, &height);
+  const std::int32_t width = framebuffer_width;  // the display rewrites them when the mode changes
+  const std::int32_t height = framebuffer_height;
   const int full_screen = display_is_full_screen();
   if (full_screen == last_full_screen && width == last_width && height == last_height) return;
   last_full_screen = full_screen;
