@@ -4,6 +4,8 @@
 #   make test-asan  the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make test-tsan  the same under ThreadSanitizer
 #   make bench      build and run the benchmarks
+#   make win32      the 32-bit Windows program, cross-built with mingw-w64 into build-win32/
+#   make wine-check that program under Wine on virtual X servers (scripts/wine_check.sh)
 BUILD ?= build
 JOBS ?= 2
 GENERATOR ?= Ninja
@@ -11,15 +13,34 @@ comma := ,
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := cmake ninja-build g++ clang pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool imagemagick
+# The cross build, and what runs its result: Wine's 32-bit half comes from the i386 architecture.
+WIN32_PACKAGES := cmake ninja-build g++ g++-mingw-w64-i686-posix
+WINE_PACKAGES := wine wine32:i386 xvfb xauth xdotool x11-utils imagemagick sox
 
-.PHONY: deps run test test-asan test-tsan bench clean
+.PHONY: deps deps-win32 deps-wine run test test-asan test-tsan bench win32 wine-check clean
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+# install_missing(packages): apt-get installs those not installed yet. Another install holding
+# the package lock is waited for (up to 5 minutes), not taken as a failure.
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
-	  $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  for try in $$(seq 30); do \
+	    $(SUDO) apt-get update && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing && break; \
+	    [ $$try = 30 ] && exit 1; echo "apt-get failed (another install running?): again in 10 s"; sleep 10; \
+	  done; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+deps-win32:
+	$(call install_missing,$(WIN32_PACKAGES))
+
+deps-wine:
+	@dpkg --print-foreign-architectures | grep -qx i386 || $(SUDO) dpkg --add-architecture i386
+	$(call install_missing,$(WINE_PACKAGES))
 
 # build_in(dir, cache options[, target]) configures and builds one build directory.
 define build_in
@@ -48,5 +69,13 @@ bench: deps
 	$(call build_in,$(BUILD),)
 	for b in $(BUILD)/bench/*_bench; do $$b; done
 
+# The Windows program: the same sources and CMake, the toolchain file picks mingw-w64 (and with
+# it the win32 back-end); no tests or benchmarks there (GoogleTest is not built for Windows).
+win32: deps-win32
+	$(call build_in,$(BUILD)-win32,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DQUORRBAL_TESTS=OFF -DQUORRBAL_BENCH=OFF)
+
+wine-check: win32 deps-wine
+	scripts/wine_check.sh $(BUILD)-win32
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-win32

@@ -54,6 +54,49 @@ function(quorrbal_all_subdirectories)
   endforeach()
 endfunction()
 
+# quorrbal_host_program(<tool> <command-var> <depends-var>): a build tool of tools/<tool>/ that
+# the build runs on the build machine (the window icon's writer, say). For add_custom_command,
+# <command-var> is what COMMAND runs and <depends-var> what DEPENDS names. A native build runs
+# its own target. A cross build cannot run what it makes, so it builds the tools named this way
+# once more for the build machine, in one host build of this source tree (headless, no tests,
+# in <build>/host-tools, its log under host-tools-prefix), and runs them from there.
+function(quorrbal_host_program tool command_var depends_var)
+  if(NOT CMAKE_CROSSCOMPILING)
+    set(${command_var} ${tool} PARENT_SCOPE)
+    set(${depends_var} ${tool} PARENT_SCOPE)
+    return()
+  endif()
+  get_property(tools GLOBAL PROPERTY QUORRBAL_HOST_TOOLS)
+  if(NOT tools)  # the first one: the host build is declared once every tool is known
+    cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL quorrbal_declare_host_build)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QUORRBAL_HOST_TOOLS ${tool})
+  set(program "${PROJECT_BINARY_DIR}/host-tools/tools/${tool}/${tool}")
+  set(${command_var} "${program}" PARENT_SCOPE)
+  set(${depends_var} quorrbal_host_tools "${program}" PARENT_SCOPE)
+endfunction()
+
+function(quorrbal_declare_host_build)
+  include(ExternalProject)
+  get_property(tools GLOBAL PROPERTY QUORRBAL_HOST_TOOLS)
+  set(host_dir "${PROJECT_BINARY_DIR}/host-tools")
+  set(programs "")
+  foreach(tool ${tools})
+    list(APPEND programs "${host_dir}/tools/${tool}/${tool}")
+  endforeach()
+  ExternalProject_Add(quorrbal_host_tools
+    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+    BINARY_DIR "${host_dir}"
+    CMAKE_ARGS -DQUORRBAL_PLATFORM=headless -DQUORRBAL_TESTS=OFF -DQUORRBAL_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
+    BUILD_COMMAND ${CMAKE_COMMAND} --build "${host_dir}" --target ${tools}
+    BUILD_ALWAYS TRUE
+    BUILD_BYPRODUCTS ${programs}
+    INSTALL_COMMAND ""
+    LOG_CONFIGURE TRUE
+    LOG_BUILD TRUE
+    LOG_OUTPUT_ON_FAILURE TRUE)
+endfunction()
+
 # quorrbal_backend(<name> [DEPS <targets>...]): a platform back-end as an OBJECT library of the
 # folder's .cpp files, so that an executable picks its back-end just by linking it.
 function(quorrbal_backend name)

@@ -1,6 +1,8 @@
 # Sourced by the whole-program tests: a virtual X server of their own while the script runs.
-#   xvfb_start <width>x<height>  starts Xvfb on a free display number, exports DISPLAY (and
-#                                SDL_AUDIODRIVER=dummy for the game) and waits until it answers
+#   xvfb_start <width>x<height> [depth]
+#                                starts Xvfb (24 bits deep unless told) on a free display
+#                                number, exports DISPLAY (and SDL_AUDIODRIVER=dummy for the
+#                                game) and waits until it answers
 #   xvfb_stop                    ends it (call it from the script's exit trap)
 xvfb_pid=
 
@@ -10,7 +12,7 @@ xvfb_start() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
   export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
-  Xvfb "$DISPLAY" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$DISPLAY" -screen 0 "${1}x${2:-24}" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && return 0

@@ -10,14 +10,15 @@
 #include "platform/sdl2/sdl2_state.h"
 #include "platform/system.h"
 
-// SDL falls back to its invisible "offscreen" driver when no display server answers; a game
-// nobody can see is no display, so that driver counts only when it was asked for by name.
-bool sdl2_video_ready() {
-  if (sdl2_state.videoReady) return true;
-  // Window surfaces go straight to the window system (shared-memory images on X11): a GL
-  // renderer behind them would cost more than the copies they save, and without a GPU (a
-  // virtual X server) it is rendered in software on threads of its own.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+namespace {
+
+constexpr int kDisplayAttempts = 5;
+constexpr Uint32 kDisplayRetryMs = 100;
+
+// SDL's video and event subsystems on a display a person can see. SDL falls back to its
+// invisible "offscreen" driver when no display server answers; a game nobody can see is no
+// display, so that driver counts only when it was asked for by name.
+bool start_visible_video() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -26,8 +27,25 @@ bool sdl2_video_ready() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
-  sdl2_state.videoReady = true;
   return true;
+}
+
+}  // namespace
+
+// A display server that is there but busy (another client connecting at the same moment) can
+// refuse a connection now and then, so a failed start is tried again a few times before the
+// display counts as missing.
+bool sdl2_video_ready() {
+  if (sdl2_state.videoReady) return true;
+  // Window surfaces go straight to the window system (shared-memory images on X11): a GL
+  // renderer behind them would cost more than the copies they save, and without a GPU (a
+  // virtual X server) it is rendered in software on threads of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  for (int attempt = 0; attempt < kDisplayAttempts && !sdl2_state.videoReady; ++attempt) {
+    if (attempt > 0) SDL_Delay(kDisplayRetryMs);
+    sdl2_state.videoReady = start_visible_video();
+  }
+  return sdl2_state.videoReady;
 }
 
 // Milliseconds of the system's monotonic clock, which counts from boot, not from SDL's start:
