@@ -1,5 +1,5 @@
 // The voice loop (see mixer.h): each of voices 0..63 resampled with linear interpolation into
-// the float buffer, with its volume ramps, loop ends and stops. Runs on the thread that mixes.
+// the block's sums, with its volume ramps, loop ends and stops. Runs on the thread that mixes.
 //
 // Trust model: the voices come from the sequencer, which keeps them inside their samples, but
 // this loop does not rely on it. A voice found outside its sample is stopped, a step is limited
@@ -8,10 +8,12 @@
 //
 // A pass mixes the frames up to the next event (the end of the loop or sample in the voice's
 // direction, the end of a ramp, the end of the buffer), counted once before it, so the inner
-// loops test nothing per frame. Positions are signed 64-bit 32.32 values (P). Each frame clears
-// P's lowest fraction bit before the step is added; reading at Q = P >> 1 (31 fraction bits),
-// that makes the read positions an exact arithmetic progression, which is what the inner loops
-// walk, and gives P after n frames in closed form.
+// loops test nothing per frame. The one exception is a forward loop longer than the step: the
+// reads go round it inside the pass (testing for its end only in the frames near it), as the
+// end of a pass would, instead of ending a pass at every turn. Positions are signed 64-bit
+// 32.32 values (P). Each frame clears P's lowest fraction bit before the step is added; reading
+// at Q = P >> 1 (31 fraction bits), that makes the read positions an exact arithmetic
+// progression, which is what the inner loops walk, and gives P after n frames in closed form.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,7 +29,6 @@ using Units = std::int64_t;  // 32.32 frames
 constexpr std::uint64_t kLargestStep = (std::uint64_t{256} << 32) - 1;  // what 8.24 holds
 constexpr Units kFarAway = Units{1} << 56;        // 2^24 frames: no end within one block
 constexpr std::uint32_t kLongestSample = 1u << 30;  // frames; keeps every 32.32 sum in range
-constexpr std::int64_t kFractionMask = 0x7FFFFFFF;
 constexpr float kFractionScale = 1.0f / 2147483648.0f;  // 2^-31
 const float kLevelScale = 1.0f / 255.0f;
 const float kRampFactor = 1.0f / static_cast<float>(kRampFrames);
@@ -173,7 +174,7 @@ std::uint32_t read_pairs(Walk& walk, std::int32_t n) {
   return first_low;
 }
 
-// The interpolated value of frame j of the pairs just read: low is its read position's low 32
+// The interpolated value of a frame from its pair of values: low is its read position's low 32
 // bits, whose 31 low bits are the fraction (the loop's turns, whole frames, leave them alone).
 inline float interpolate(std::uint32_t pair, std::uint32_t low) {
   const float d0 = static_cast<float>(static_cast<std::int32_t>(pair << 16) >> 16);

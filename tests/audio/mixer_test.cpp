@@ -197,6 +197,82 @@ TEST_F(MixerTest, ALevelChangeRampsOver128FramesAndAChangeDuringARampStartsAnew)
   EXPECT_NEAR(left(64 + 128), 10000.0f, 0.01f);
 }
 
+// A frame-by-frame mixer written the plain way, for steady levels: read at P, add, move P by the
+// step (its lowest fraction bit cleared first), and handle an end as soon as P crosses it.
+struct Reference {
+  std::vector<float> out;
+  std::uint64_t position;  // 32.32
+  int direction;
+  bool stopped = false;
+};
+
+Reference reference_mix(const TestSample& s, std::uint64_t position, std::uint64_t step, int frames, float gain) {
+  Reference r{std::vector<float>(static_cast<std::size_t>(2 * frames), 0.0f), position, 1};
+  const std::uint64_t start = std::uint64_t{s.sample.loopStart} << 32;
+  const std::uint64_t end = start + (std::uint64_t{s.sample.loopLength} << 32);
+  for (int f = 0; f < frames && !r.stopped; ++f) {
+    const std::uint64_t index = r.position >> 32;
+    const float d0 = s.data[index], d1 = s.data[index + 1];
+    const float value = d0 + static_cast<float>((r.position & 0xFFFFFFFFu) >> 1) / 2147483648.0f * (d1 - d0);
+    r.out[static_cast<std::size_t>(2 * f)] = r.out[static_cast<std::size_t>(2 * f + 1)] = value * gain;
+    const std::uint64_t base = r.position & ~std::uint64_t{1};
+    if (r.direction == 1) {
+      r.position = base + step;
+      if (r.position < end) continue;
+      if (s.sample.loopKind == LOOP_FORWARD) {
+        while (r.position >= end) r.position -= end - start;
+      } else if (s.sample.loopKind == LOOP_PING_PONG) {
+        r.position = 2 * end - r.position - 1;
+        r.direction = 2;
+      } else {
+        r.stopped = true;
+      }
+    } else {
+      if (base < step || base - step < start) {
+        r.position = 2 * start - (base - step) - 1;
+        r.direction = 1;
+      } else {
+        r.position = base - step;
+      }
+    }
+  }
+  return r;
+}
+
+// Voices of every loop kind, at steps below and above one frame, against the plain mixer: the
+// same sound and the same position after every block (forward loops longer than the step are
+// gone round inside a pass, the others end their passes at the loop's ends).
+TEST_F(MixerTest, TheFastLoopsMixAsAFrameByFrameMixerDoes) {
+  struct Case {
+    std::uint8_t kind;
+    std::uint32_t loop_start, loop_length;
+    std::uint64_t step;  // 32.32
+  };
+  const Case cases[] = {
+      {LOOP_FORWARD, 100, 57, 0x1'3A5C1F33},   {LOOP_FORWARD, 0, 1000, 0x0'8F00F00D},
+      {LOOP_FORWARD, 700, 13, 0x2'00000001},   {LOOP_NONE, 0, 0, 0x1'7FFFFFFF},
+      {LOOP_PING_PONG, 300, 91, 0x0'C0000003}, {LOOP_PING_PONG, 0, 40, 0x3'12345677},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<std::int16_t> frames(1000);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<std::int16_t>((i * 7919) % 20000 - 10000);
+    TestSample s(frames, c.kind, c.loop_start, c.loop_length);
+    Voice& v = play(s.sample, 255, 255, static_cast<std::uint32_t>(c.step >> 32), static_cast<std::uint32_t>(c.step), 5);
+    const Reference expected = reference_mix(s, std::uint64_t{5} << 32, c.step, 3000, 1.0f);
+    mix_voices(out.data(), 3000);
+    for (int f = 0; f < 3000; ++f) {
+      ASSERT_NEAR(left(f), expected.out[static_cast<std::size_t>(2 * f)], 0.05f) << "kind " << int(c.kind) << " frame " << f;
+    }
+    if (expected.stopped) {
+      EXPECT_EQ(v.sample, nullptr);
+    } else {
+      EXPECT_EQ((std::uint64_t{v.position} << 32) | v.positionFraction, expected.position) << "kind " << int(c.kind);
+      EXPECT_EQ(v.direction, expected.direction);
+    }
+  }
+}
+
 // >>conversion
 
 TEST(ConvertBlock, RoundsToNearestEvenClipsAndPacksLeftLow) {
