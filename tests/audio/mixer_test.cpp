@@ -129,10 +129,10 @@ TEST_F(MixerTest, HostilePositionsAndStepsStayInsideTheSample) {
   struct Case {
     const char* what;
     std::uint8_t kind;
-    std::uint32_t length, loop_start, loop_length;
+    std::uint32_t length, loopStart, loopLength;
     std::uint32_t position, fraction;
     std::int32_t direction;
-    std::uint32_t step, step_fraction;
+    std::uint32_t step, stepFraction;
     bool stops;
   };
   const Case cases[] = {
@@ -149,8 +149,8 @@ TEST_F(MixerTest, HostilePositionsAndStepsStayInsideTheSample) {
   };
   for (const Case& c : cases) {
     SetUp();
-    TestSample s(std::vector<std::int16_t>(c.length, 100), c.kind, c.loop_start, c.loop_length);
-    Voice& v = play(s.sample, 255, 255, c.step, c.step_fraction, c.position);
+    TestSample s(std::vector<std::int16_t>(c.length, 100), c.kind, c.loopStart, c.loopLength);
+    Voice& v = play(s.sample, 255, 255, c.step, c.stepFraction, c.position);
     v.positionFraction = c.fraction;
     v.direction = c.direction;
     mix_voices(out.data(), 4096);
@@ -245,7 +245,7 @@ Reference reference_mix(const TestSample& s, std::uint64_t position, std::uint64
 TEST_F(MixerTest, TheFastLoopsMixAsAFrameByFrameMixerDoes) {
   struct Case {
     std::uint8_t kind;
-    std::uint32_t loop_start, loop_length;
+    std::uint32_t loopStart, loopLength;
     std::uint64_t step;  // 32.32
   };
   const Case cases[] = {
@@ -257,7 +257,7 @@ TEST_F(MixerTest, TheFastLoopsMixAsAFrameByFrameMixerDoes) {
     SetUp();
     std::vector<std::int16_t> frames(1000);
     for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<std::int16_t>((i * 7919) % 20000 - 10000);
-    TestSample s(frames, c.kind, c.loop_start, c.loop_length);
+    TestSample s(frames, c.kind, c.loopStart, c.loopLength);
     Voice& v = play(s.sample, 255, 255, static_cast<std::uint32_t>(c.step >> 32), static_cast<std::uint32_t>(c.step), 5);
     const Reference expected = reference_mix(s, std::uint64_t{5} << 32, c.step, 3000, 1.0f);
     mix_voices(out.data(), 3000);

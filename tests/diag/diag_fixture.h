@@ -28,8 +28,8 @@ class DiagTest : public ::testing::Test {
     folder = std::filesystem::temp_directory_path() /
              ("quorrbal-diag-" + std::to_string(random()) + "-" + std::to_string(random()));
     ASSERT_TRUE(std::filesystem::create_directories(folder));
-    log_file = (folder / "debug.log").string();
-    log_write(nullptr, log_file.c_str(), 1);  // this test's log, empty
+    logFile = (folder / "debug.log").string();
+    log_write(nullptr, logFile.c_str(), 1);  // this test's log, empty
   }
 
   void TearDown() override {
@@ -41,7 +41,7 @@ class DiagTest : public ::testing::Test {
   }
 
   std::string log_text() const {
-    std::ifstream in(log_file, std::ios::binary);
+    std::ifstream in(logFile, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -80,7 +80,7 @@ class DiagTest : public ::testing::Test {
   }
 
   std::filesystem::path folder;
-  std::string log_file;
+  std::string logFile;
   std::vector<std::unique_ptr<std::uint8_t[]>> images;
   std::vector<S3mSummary*> summaries;
 };

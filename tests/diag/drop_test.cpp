@@ -27,7 +27,7 @@ TEST_F(DropTest, ADroppedModuleIsDescribedInTheEmptiedLogWhichIsThenShown) {
   EXPECT_TRUE(lines[0].starts_with("enter load s3m, song is 0 ko size and is at 0x"));
   EXPECT_EQ(lines[1], "song 'crafted' created with ScreamTracker v3.20");
   EXPECT_EQ(lines.back(), "~~~ 0");
-  EXPECT_EQ(headless_opened_files(), std::vector<std::string>{log_file});
+  EXPECT_EQ(headless_opened_files(), std::vector<std::string>{logFile});
 }
 
 TEST_F(DropTest, AFileThatIsNoModuleOrCannotBeReadGivesOneLineAndNoViewer) {

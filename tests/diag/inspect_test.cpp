@@ -92,7 +92,7 @@ TEST_F(InspectTest, AWholeModuleGivesEveryLineInItsOrder) {
   expected.insert(expected.end(), 57, "~~~ 0");
   expected.push_back("B-5 2");
   EXPECT_EQ(log_lines(), expected);
-  EXPECT_EQ(headless_opened_files(), std::vector<std::string>{log_file});
+  EXPECT_EQ(headless_opened_files(), std::vector<std::string>{logFile});
 }
 
 TEST_F(InspectTest, TheSummaryHoldsTheTablesAndTheFileIsChangedOnlyInItsTwoPlaces) {

@@ -14,7 +14,7 @@ TEST_F(LogTest, WritesWithoutAPathAppendToTheLastPathAndANullTextEmptiesIt) {
   log_write("second", nullptr, 0);  // no line break
   log_write(" and more", nullptr, 1);
   EXPECT_EQ(log_text(), "first\nsecond and more\n");
-  EXPECT_STREQ(log_path(), log_file.c_str());
+  EXPECT_STREQ(log_path(), logFile.c_str());
 
   const std::string other = (folder / "other.log").string();
   log_write("elsewhere", other.c_str(), 1);

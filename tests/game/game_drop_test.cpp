@@ -33,8 +33,8 @@ class GameDropTest : public ::testing::Test {
     headless_set_tick_count(100000);
     folder = fs::temp_directory_path() / ("quorrbal_game_drop_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(folder);
-    log_file = (folder / "debug.log").string();
-    log_write(nullptr, log_file.c_str(), 0);  // the log goes to the test's folder
+    logFile = (folder / "debug.log").string();
+    log_write(nullptr, logFile.c_str(), 0);  // the log goes to the test's folder
     ASSERT_EQ(game_startup(), 1);
     ASSERT_EQ(prepare_game_images(), 1);
     prepare_game_board();
@@ -59,15 +59,15 @@ class GameDropTest : public ::testing::Test {
   }
 
   fs::path folder;
-  std::string log_file;
+  std::string logFile;
 };
 
 TEST_F(GameDropTest, AnS3mFileIsDescribedInTheLogWhichIsShownAndTheGameGoesOn) {
   S3mModule module;
   module.patterns.resize(1);
   drop(write("song.s3m", s3m_bytes(module)));
-  EXPECT_EQ(headless_opened_files(), std::vector<std::string>{log_file});
-  std::ifstream log(log_file);
+  EXPECT_EQ(headless_opened_files(), std::vector<std::string>{logFile});
+  std::ifstream log(logFile);
   std::string first;
   std::getline(log, first);
   EXPECT_TRUE(first.starts_with("enter load s3m")) << first;
