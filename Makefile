@@ -50,7 +50,7 @@ endef
 
 # The game runs in the build folder: that is where it looks for ./tavoro.rar and writes ./debug.log.
 run: deps
-	$(call build_in,$(BUILD),,quorrbal)
+	$(call build_in,$(BUILD),,quorrbal data_archive)
 	cd $(BUILD) && ./game/quorrbal
 
 test: deps
