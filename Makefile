@@ -71,8 +71,9 @@ bench: deps
 
 # The Windows program: the same sources and CMake, the toolchain file picks mingw-w64 (and with
 # it the win32 back-end); no tests or benchmarks there (GoogleTest is not built for Windows).
+# Its build tools (composer, archiver, icon writer) come from the native build when it has them.
 win32: deps-win32
-	$(call build_in,$(BUILD)-win32,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DQUORRBAL_TESTS=OFF -DQUORRBAL_BENCH=OFF)
+	$(call build_in,$(BUILD)-win32,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DQUORRBAL_TESTS=OFF -DQUORRBAL_BENCH=OFF $(if $(wildcard $(BUILD)/tools/compose/compose),-DQUORRBAL_HOST_BUILD=$(abspath $(BUILD))))
 
 wine-check: win32 deps-wine
 	scripts/wine_check.sh $(BUILD)-win32

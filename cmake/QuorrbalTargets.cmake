@@ -59,11 +59,19 @@ endfunction()
 # <command-var> is what COMMAND runs and <depends-var> what DEPENDS names. A native build runs
 # its own target. A cross build cannot run what it makes, so it builds the tools named this way
 # once more for the build machine, in one host build of this source tree (headless, no tests,
-# in <build>/host-tools, its log under host-tools-prefix), and runs them from there.
+# in <build>/host-tools, its log under host-tools-prefix), and runs them from there; or, when
+# QUORRBAL_HOST_BUILD names a native build of this tree that has the tool, runs that one.
+set(QUORRBAL_HOST_BUILD "" CACHE PATH "A native build of this tree whose tools a cross build may run")
 function(quorrbal_host_program tool command_var depends_var)
   if(NOT CMAKE_CROSSCOMPILING)
     set(${command_var} ${tool} PARENT_SCOPE)
     set(${depends_var} ${tool} PARENT_SCOPE)
+    return()
+  endif()
+  set(built "${QUORRBAL_HOST_BUILD}/tools/${tool}/${tool}")
+  if(QUORRBAL_HOST_BUILD AND EXISTS "${built}")
+    set(${command_var} "${built}" PARENT_SCOPE)
+    set(${depends_var} "${built}" PARENT_SCOPE)
     return()
   endif()
   get_property(tools GLOBAL PROPERTY QUORRBAL_HOST_TOOLS)
