@@ -355,10 +355,14 @@ int read_sample_header(Loader& load, Sample& sample, std::uint32_t& file_bytes) 
 void widen_in_place(Sample& sample) {
   const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(sample.data),
                                             std::size_t{sample.length} * sizeof(std::int16_t)};
-  for (std::uint32_t k = sample.length; k-- > 0;) {
-    const std::uint16_t value = sample.bits == 16 ? le16_at(bytes, 2 * std::size_t{k})
-                                                  : static_cast<std::uint16_t>(bytes[k] << 8);
-    sample.data[k] = static_cast<std::int16_t>(value);
+  // The loops stay inside bytes: k < length, and bytes holds 2 x length.
+  if (sample.bits == 16) {
+    for (std::uint32_t k = sample.length; k-- > 0;) {
+      const auto value = static_cast<std::uint16_t>(bytes[2 * std::size_t{k}] | bytes[2 * std::size_t{k} + 1] << 8);
+      sample.data[k] = static_cast<std::int16_t>(value);
+    }
+  } else {
+    for (std::uint32_t k = sample.length; k-- > 0;) sample.data[k] = static_cast<std::int16_t>(bytes[k] << 8);
   }
   sample.bits = 16;
 }
