@@ -5,6 +5,10 @@
 // copies at the picture's size. Full-screen is desktop full-screen with the picture scaled to
 // fit at its own aspect ratio (no real mode switch); the "display mode" is the picture size.
 // Surfaces are always 32-bit 0x00RRGGBB, so the display copies rows unchanged. Main thread only.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/present.h"
 #include "platform/sdl2/sdl2_state.h"
 
@@ -13,6 +17,10 @@ struct PlatformPresenter {
   bool exclusive = false;
   std::int32_t modeWidth = 0;
   std::int32_t modeHeight = 0;
+  // The picture last put on the screen: an unchanged frame (most frames while the pointer
+  // rests and no new block of music has come) is not sent to the window system again.
+  std::vector<std::uint32_t> shown;
+  std::int32_t shownWidth = 0;
 };
 
 struct PlatformSurface {
@@ -33,13 +41,38 @@ PlatformSurface* make_surface(PlatformPresenter* presenter, std::int32_t width, 
   return new PlatformSurface{presenter, pixels, nullptr};
 }
 
+// Whether source's (0, 0, width, height) is what was shown last; remembers it when not.
+bool same_as_shown(PlatformPresenter* presenter, const SDL_Surface* source, std::int32_t width,
+                   std::int32_t height) {
+  const auto row_words = static_cast<std::size_t>(width);
+  const std::size_t words = row_words * static_cast<std::size_t>(height);
+  bool same = presenter->shownWidth == width && presenter->shown.size() == words;
+  if (!same) {
+    presenter->shown.assign(words, 0);  // only when the picture's size changes
+    presenter->shownWidth = width;
+  }
+  for (std::int32_t y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(source->pixels) +
+                                                             std::ptrdiff_t{y} * source->pitch);
+    std::uint32_t* kept = presenter->shown.data() + static_cast<std::size_t>(y) * row_words;
+    if (same && std::memcmp(kept, row, row_words * sizeof(std::uint32_t)) == 0) continue;
+    same = false;
+    std::memcpy(kept, row, row_words * sizeof(std::uint32_t));
+  }
+  return same;
+}
+
 // Copies source's (0, 0, width, height) into the window's surface at target (the whole surface
-// for null), scaling when the sizes differ, and shows it.
+// for null), scaling when the sizes differ, and shows it; a picture already on the screen is
+// left as it is.
 int show(PlatformPresenter* presenter, SDL_Surface* source, std::int32_t width, std::int32_t height,
          const SDL_Rect* target, bool clear) {
   SDL_Window* window = presenter->window != nullptr ? presenter->window->window : nullptr;
   SDL_Surface* screen = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
   if (screen == nullptr || source == nullptr) return 0;
+  const bool unchanged = same_as_shown(presenter, source, std::min(width, source->w), std::min(height, source->h));
+  if (unchanged && !presenter->window->mustRepaint) return 1;
+  presenter->window->mustRepaint = false;
   if (clear) SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
   SDL_Rect from{0, 0, width, height};
   SDL_Rect to = target != nullptr ? *target : SDL_Rect{0, 0, screen->w, screen->h};

@@ -52,6 +52,9 @@ struct PlatformWindow {
   SDL_Rect picture{0, 0, 0, 0};
   std::vector<std::int32_t> menuCommands;
   bool acceptsDrops = false;
+  // The window's contents may be gone or stale (just made, resized, uncovered): the next
+  // picture is put on the screen even when it equals the last one.
+  bool mustRepaint = true;
   bool dropTaken = false;  // the first file of the current drop has been passed on
   PendingEvents pending;
   std::string dropPath;

@@ -99,8 +99,14 @@ void translate_wheel(PlatformWindow* window, const SDL_MouseWheelEvent& wheel) {
 
 void translate_window_event(PlatformWindow* window, const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_EXPOSED: window->pending.push_back({EventKind::paint}); break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED: refresh_client_area(window, false); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      window->mustRepaint = true;
+      window->pending.push_back({EventKind::paint});
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      window->mustRepaint = true;
+      refresh_client_area(window, false);
+      break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       window->pending.push_back({EventKind::activate_app, 1});
       window->pending.push_back({EventKind::set_focus});
