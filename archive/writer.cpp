@@ -10,6 +10,7 @@
 #include "archive/cipher.h"
 #include "archive/crc32.h"
 #include "archive/encoder.h"
+#include "base/byte_writer.h"
 
 namespace {
 
@@ -24,27 +25,18 @@ constexpr std::uint16_t WINDOW_1024K = 0x0080;
 constexpr std::uint8_t kWrittenVersion = 20;
 constexpr std::size_t kMaxMemberBytes = 0x7FFFFFFF;
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
-
 // Appends a header whose bytes after HEAD_CRC are body, with its CRC in front.
 void put_header(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& body) {
-  put16(out, crc32_of(body) & 0xFFFF);
+  append_le16(out, crc32_of(body) & 0xFFFF);
   out.insert(out.end(), body.begin(), body.end());
 }
 
 std::vector<std::uint8_t> main_header_body(bool solid) {
   std::vector<std::uint8_t> body{kMainBlock};
-  put16(body, solid ? ARCHIVE_SOLID_FLAG : 0);
-  put16(body, 13);
-  put16(body, 0);
-  put32(body, 0);
+  append_le16(body, solid ? ARCHIVE_SOLID_FLAG : 0);
+  append_le16(body, 13);
+  append_le16(body, 0);
+  append_le32(body, 0);
   return body;
 }
 
@@ -52,17 +44,17 @@ std::vector<std::uint8_t> member_header_body(const WriterMember& member, std::ui
                                              std::uint8_t method) {
   const std::size_t name_size = std::strlen(member.name);
   std::vector<std::uint8_t> body{kFileBlock};
-  put16(body, flags);
-  put16(body, static_cast<std::uint32_t>(32 + name_size));
-  put32(body, static_cast<std::uint32_t>(packed_size));
-  put32(body, static_cast<std::uint32_t>(member.data.size()));
+  append_le16(body, flags);
+  append_le16(body, static_cast<std::uint32_t>(32 + name_size));
+  append_le32(body, static_cast<std::uint32_t>(packed_size));
+  append_le32(body, static_cast<std::uint32_t>(member.data.size()));
   body.push_back(member.hostOs);
-  put32(body, crc32_of(member.data));
-  put32(body, member.fileTime);
+  append_le32(body, crc32_of(member.data));
+  append_le32(body, member.fileTime);
   body.push_back(kWrittenVersion);
   body.push_back(method);
-  put16(body, static_cast<std::uint32_t>(name_size));
-  put32(body, member.attributes);
+  append_le16(body, static_cast<std::uint32_t>(name_size));
+  append_le32(body, member.attributes);
   body.insert(body.end(), member.name, member.name + name_size);
   return body;
 }

@@ -17,6 +17,7 @@
 #include "archive/crc32.h"
 #include "archive/encoder.h"
 #include "archive/writer.h"
+#include "base/byte_writer.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -85,23 +86,14 @@ inline Bytes write_archive(const std::vector<Piece>& pieces, const WriterOptions
 
 // >>laying out by hand
 
-inline void put16(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void put32(Bytes& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
 inline Bytes marker_and_main_header(std::uint16_t flags = 0) {
   Bytes out{0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-  put16(out, 0);
+  append_le16(out, 0);
   out.push_back(0x73);
-  put16(out, flags);
-  put16(out, 13);
-  put16(out, 0);
-  put32(out, 0);
+  append_le16(out, flags);
+  append_le16(out, 13);
+  append_le16(out, 0);
+  append_le32(out, 0);
   return out;
 }
 
@@ -123,24 +115,24 @@ struct RawMember {
 
 inline void append_member(Bytes& out, const RawMember& m) {
   Bytes head;
-  put16(head, 0);
+  append_le16(head, 0);
   head.push_back(0x74);
-  put16(head, m.flags);
+  append_le16(head, m.flags);
   const bool large = (m.flags & MEMBER_LARGE) != 0;
   const std::size_t natural = 32 + (large ? 8 : 0) + m.name.size() + m.afterName.size();
-  put16(head, m.headSize.value_or(static_cast<std::uint16_t>(natural)));
-  put32(head, m.packSize.value_or(static_cast<std::uint32_t>(m.packed.size())));
-  put32(head, m.unpSize);
+  append_le16(head, m.headSize.value_or(static_cast<std::uint16_t>(natural)));
+  append_le32(head, m.packSize.value_or(static_cast<std::uint32_t>(m.packed.size())));
+  append_le32(head, m.unpSize);
   head.push_back(3);
-  put32(head, m.crc);
-  put32(head, 0x5A210000);
+  append_le32(head, m.crc);
+  append_le32(head, 0x5A210000);
   head.push_back(m.version);
   head.push_back(m.method);
-  put16(head, m.nameSize.value_or(static_cast<std::uint16_t>(m.name.size())));
-  put32(head, 0x20);
+  append_le16(head, m.nameSize.value_or(static_cast<std::uint16_t>(m.name.size())));
+  append_le32(head, 0x20);
   if (large) {
-    put32(head, m.highPack);
-    put32(head, m.highUnp);
+    append_le32(head, m.highPack);
+    append_le32(head, m.highUnp);
   }
   head.insert(head.end(), m.name.begin(), m.name.end());
   head.insert(head.end(), m.afterName.begin(), m.afterName.end());
@@ -151,11 +143,11 @@ inline void append_member(Bytes& out, const RawMember& m) {
 // A block of another type: its head, body and (with flag 0x8000) data counted by ADD_SIZE.
 inline void append_block(Bytes& out, std::uint8_t type, std::size_t body_bytes, std::size_t data_bytes) {
   const bool has_data = data_bytes > 0;
-  put16(out, 0);
+  append_le16(out, 0);
   out.push_back(type);
-  put16(out, has_data ? 0x8000 : 0);
-  put16(out, static_cast<std::uint32_t>(7 + (has_data ? 4 : 0) + body_bytes));
-  if (has_data) put32(out, static_cast<std::uint32_t>(data_bytes));
+  append_le16(out, has_data ? 0x8000 : 0);
+  append_le16(out, static_cast<std::uint32_t>(7 + (has_data ? 4 : 0) + body_bytes));
+  if (has_data) append_le32(out, static_cast<std::uint32_t>(data_bytes));
   out.insert(out.end(), body_bytes + data_bytes, 0xEE);
 }
 

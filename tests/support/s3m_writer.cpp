@@ -3,30 +3,13 @@
 
 #include <algorithm>
 
+#include "base/byte_writer.h"
+
 namespace {
 
-struct ByteSink {
-  std::vector<std::uint8_t> bytes;
-  void u8(std::uint8_t v) { bytes.push_back(v); }
-  void u16(std::uint16_t v) {
-    u8(static_cast<std::uint8_t>(v));
-    u8(static_cast<std::uint8_t>(v >> 8));
-  }
-  void u32(std::uint32_t v) {
-    u16(static_cast<std::uint16_t>(v));
-    u16(static_cast<std::uint16_t>(v >> 16));
-  }
-  void text(const std::string& s, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) u8(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
-  }
-  void pad_to_paragraph() {
-    while (bytes.size() % 16 != 0) u8(0);
-  }
-  void put16(std::size_t at, std::uint16_t v) {
-    bytes.at(at) = static_cast<std::uint8_t>(v);
-    bytes.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-  }
-};
+void pad_to_paragraph(ByteWriter& sink) {
+  while (sink.bytes.size() % 16 != 0) sink.u8(0);
+}
 
 std::vector<std::uint8_t> pack_rows(const S3mPattern& pattern) {
   std::vector<std::uint8_t> out;
@@ -46,7 +29,7 @@ std::vector<std::uint8_t> pack_rows(const S3mPattern& pattern) {
   return out;
 }
 
-void write_header(ByteSink& sink, const S3mModule& m) {
+void write_header(ByteWriter& sink, const S3mModule& m) {
   sink.text(m.name, 28);
   sink.u8(m.marker);
   sink.u8(m.fileType);
@@ -83,13 +66,13 @@ std::array<std::uint8_t, 32> S3mModule::s3m_channels(std::initializer_list<std::
 }
 
 std::vector<std::uint8_t> s3m_bytes(const S3mModule& m) {
-  ByteSink sink;
+  ByteWriter sink;
   write_header(sink, m);
   for (std::uint8_t order : m.orders) sink.u8(order);
   const std::size_t instrument_pointers = sink.bytes.size();
   for (std::size_t i = 0; i < m.instruments.size() + m.patterns.size(); ++i) sink.u16(0);
   const std::size_t pattern_pointers = instrument_pointers + 2 * m.instruments.size();
-  sink.pad_to_paragraph();
+  pad_to_paragraph(sink);
 
   std::vector<std::size_t> header_at;
   for (const S3mInstrument& instrument : m.instruments) {
@@ -112,23 +95,23 @@ std::vector<std::uint8_t> s3m_bytes(const S3mModule& m) {
   }
   for (std::size_t p = 0; p < m.patterns.size(); ++p) {
     const S3mPattern& pattern = m.patterns[p];
-    sink.pad_to_paragraph();
-    sink.put16(pattern_pointers + 2 * p, static_cast<std::uint16_t>(sink.bytes.size() / 16));
+    pad_to_paragraph(sink);
+    store_le16(sink.bytes, pattern_pointers + 2 * p, static_cast<std::uint16_t>(sink.bytes.size() / 16));
     const std::vector<std::uint8_t> data = pattern.rawData ? *pattern.rawData : pack_rows(pattern);
     sink.u16(pattern.packedLength.value_or(static_cast<std::uint16_t>(data.size() + 2)));
-    sink.bytes.insert(sink.bytes.end(), data.begin(), data.end());
+    sink.append(data);
   }
   for (std::size_t i = 0; i < m.instruments.size(); ++i) {
     const S3mInstrument& instrument = m.instruments[i];
-    sink.pad_to_paragraph();
+    pad_to_paragraph(sink);
     const std::uint32_t paragraph = instrument.dataParagraph.value_or(static_cast<std::uint32_t>(sink.bytes.size() / 16));
     sink.bytes[header_at[i] + 13] = static_cast<std::uint8_t>(paragraph >> 16);
-    sink.put16(header_at[i] + 14, static_cast<std::uint16_t>(paragraph));
-    sink.bytes.insert(sink.bytes.end(), instrument.data.begin(), instrument.data.end());
-    sink.put16(instrument_pointers + 2 * i, static_cast<std::uint16_t>(header_at[i] / 16));
+    store_le16(sink.bytes, header_at[i] + 14, static_cast<std::uint16_t>(paragraph));
+    sink.append(instrument.data);
+    store_le16(sink.bytes, instrument_pointers + 2 * i, static_cast<std::uint16_t>(header_at[i] / 16));
   }
-  for (const auto& [index, value] : m.instrumentPointers) sink.put16(instrument_pointers + 2 * index, value);
-  for (const auto& [index, value] : m.patternPointers) sink.put16(pattern_pointers + 2 * index, value);
+  for (const auto& [index, value] : m.instrumentPointers) store_le16(sink.bytes, instrument_pointers + 2 * index, value);
+  for (const auto& [index, value] : m.patternPointers) store_le16(sink.bytes, pattern_pointers + 2 * index, value);
   if (m.cutAt) sink.bytes.resize(std::min(*m.cutAt, sink.bytes.size()));
   return sink.bytes;
 }

@@ -2,32 +2,13 @@
 #include "xm_writer.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "base/byte_writer.h"
 #include "module/byte_stream.h"
 #include "module/hooks.h"
 #include "player/player.h"
 
 namespace {
-
-struct ByteSink {
-  std::vector<std::uint8_t> bytes;
-  void u8(std::uint8_t v) { bytes.push_back(v); }
-  void u16(std::uint16_t v) {
-    u8(static_cast<std::uint8_t>(v));
-    u8(static_cast<std::uint8_t>(v >> 8));
-  }
-  void u32(std::uint32_t v) {
-    u16(static_cast<std::uint16_t>(v));
-    u16(static_cast<std::uint16_t>(v >> 16));
-  }
-  void text(const char* s, std::size_t width) {
-    const std::size_t n = std::strlen(s);
-    for (std::size_t i = 0; i < width; ++i) u8(i < n ? static_cast<std::uint8_t>(s[i]) : 0);
-  }
-  void zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); }
-  void append(const std::vector<std::uint8_t>& v) { bytes.insert(bytes.end(), v.begin(), v.end()); }
-};
 
 std::vector<std::uint8_t> pack_pattern(const XmPattern& pattern, int channels) {
   std::vector<std::uint8_t> out;
@@ -52,7 +33,7 @@ std::vector<std::uint8_t> pack_pattern(const XmPattern& pattern, int channels) {
 }
 
 // The older layout's pattern header is 8 bytes: the rows are one byte, the count minus one.
-void write_patterns(ByteSink& sink, const XmModule& module) {
+void write_patterns(ByteWriter& sink, const XmModule& module) {
   const bool older = module.older_layout();
   for (const XmPattern& pattern : module.patterns) {
     const std::vector<std::uint8_t> data =
@@ -82,7 +63,7 @@ std::vector<std::uint8_t> encode_sample(const XmSample& sample) {
   return out;
 }
 
-void write_envelope_points(ByteSink& sink, const XmEnvelope& envelope) {
+void write_envelope_points(ByteWriter& sink, const XmEnvelope& envelope) {
   for (std::size_t i = 0; i < kFileEnvelopePoints; ++i) {
     const EnvelopePoint p = i < envelope.points.size() ? envelope.points[i] : EnvelopePoint{};
     sink.u16(p.x);
@@ -90,7 +71,7 @@ void write_envelope_points(ByteSink& sink, const XmEnvelope& envelope) {
   }
 }
 
-void write_sample_header(ByteSink& sink, const XmSample& sample) {
+void write_sample_header(ByteWriter& sink, const XmSample& sample) {
   const std::uint32_t width = sample.sixteenBit ? 2 : 1;
   sink.u32(sample.lengthBytes.value_or(static_cast<std::uint32_t>(sample.frames.size()) * width));
   sink.u32(sample.loopStartBytes.value_or(sample.loopStart * width));
@@ -106,7 +87,7 @@ void write_sample_header(ByteSink& sink, const XmSample& sample) {
 
 // The instrument header and its sample headers; the sample data is written apart, as the
 // older layout puts it after the patterns.
-void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
+void write_instrument_headers(ByteWriter& sink, const XmInstrument& instrument) {
   const std::size_t start = sink.bytes.size();
   const bool has_samples = !instrument.samples.empty();
   const std::uint32_t header_size = instrument.headerSize.value_or(has_samples ? 263 : 29);
@@ -116,7 +97,7 @@ void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
   sink.u16(instrument.sampleCount.value_or(static_cast<std::uint16_t>(instrument.samples.size())));
   if (has_samples) {
     sink.u32(40);
-    sink.append({instrument.sampleMap.begin(), instrument.sampleMap.end()});
+    sink.append(instrument.sampleMap);
     write_envelope_points(sink, instrument.volume);
     write_envelope_points(sink, instrument.panning);
     const XmEnvelope& v = instrument.volume;
@@ -137,7 +118,7 @@ void write_instrument_headers(ByteSink& sink, const XmInstrument& instrument) {
   for (const XmSample& sample : instrument.samples) write_sample_header(sink, sample);
 }
 
-void write_sample_data(ByteSink& sink, const XmInstrument& instrument) {
+void write_sample_data(ByteWriter& sink, const XmInstrument& instrument) {
   for (const XmSample& sample : instrument.samples) sink.append(encode_sample(sample));
 }
 
@@ -199,7 +180,7 @@ void XmModule::set(int pattern, int row, int channel, XmCell cell) {
 }
 
 std::vector<std::uint8_t> xm_bytes(const XmModule& module) {
-  ByteSink sink;
+  ByteWriter sink;
   sink.text("Extended Module: ", 17);
   sink.text("test module", 20);
   sink.u8(0x1A);

@@ -2,28 +2,15 @@
 // version 0x0104, linear frequencies, patterns packed, sample data delta-coded.
 // Owns nothing beyond the byte vector it returns. Main thread only.
 #include <algorithm>
-#include <cstring>
 
+#include "base/byte_writer.h"
 #include "tools/compose/song.h"
 
 namespace {
 
-class Bytes {
- public:
-  void u8(int v) { data.push_back(static_cast<std::uint8_t>(v)); }
-  void u16(int v) { u8(v & 0xFF), u8((v >> 8) & 0xFF); }
-  void u32(std::uint32_t v) { u16(static_cast<int>(v & 0xFFFF)), u16(static_cast<int>(v >> 16)); }
-  // Text padded with zeros (or cut) to exactly size bytes.
-  void text(const std::string& s, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) u8(i < s.size() ? static_cast<unsigned char>(s[i]) : 0);
-  }
-  void zeros(std::size_t n) { data.insert(data.end(), n, 0); }
-  std::vector<std::uint8_t> data;
-};
-
 // >>header
 
-void write_header(const Song& song, Bytes& out) {
+void write_header(const Song& song, ByteWriter& out) {
   out.text("Extended Module: ", 17);
   out.text(song.title, 20);
   out.u8(0x1A);
@@ -45,7 +32,7 @@ void write_header(const Song& song, Bytes& out) {
 
 // A cell in the packed form: a flag byte naming the fields present, then those fields; a cell
 // with every field present is stored plainly, which is one byte shorter.
-void write_cell(const SongCell& cell, Bytes& out) {
+void write_cell(const SongCell& cell, ByteWriter& out) {
   const std::uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
   int mask = 0;
   for (int i = 0; i < 5; ++i) {
@@ -61,19 +48,19 @@ void write_cell(const SongCell& cell, Bytes& out) {
   }
 }
 
-void write_pattern(const SongPattern& pattern, Bytes& out) {
-  Bytes packed;
+void write_pattern(const SongPattern& pattern, ByteWriter& out) {
+  ByteWriter packed;
   for (const SongCell& cell : pattern.cells) write_cell(cell, packed);
   out.u32(9);  // header length
   out.u8(0);   // packing type
   out.u16(pattern.rows);
-  out.u16(static_cast<int>(packed.data.size()));  // at most 256 rows * 32 channels * 6 bytes
-  out.data.insert(out.data.end(), packed.data.begin(), packed.data.end());
+  out.u16(static_cast<int>(packed.bytes.size()));  // at most 256 rows * 32 channels * 6 bytes
+  out.append(packed.bytes);
 }
 
 // >>instruments
 
-void write_envelope_points(const SongEnvelope& envelope, Bytes& out) {
+void write_envelope_points(const SongEnvelope& envelope, ByteWriter& out) {
   for (int i = 0; i < kSongEnvelopePoints; ++i) {
     const bool used = i < static_cast<int>(envelope.x.size());
     out.u16(used ? envelope.x[i] : 0);
@@ -86,7 +73,7 @@ int envelope_type(const SongEnvelope& envelope) {
   return 1 | (envelope.sustain >= 0 ? 2 : 0) | (envelope.loopStart >= 0 ? 4 : 0);
 }
 
-void write_instrument(const SongInstrument& ins, const SampleData& sample, Bytes& out) {
+void write_instrument(const SongInstrument& ins, const SampleData& sample, ByteWriter& out) {
   const bool has_sample = ins.defined && !sample.frames.empty();
   out.u32(has_sample ? 263 : 29);  // instrument header size, this field included
   out.text(ins.name, 22);
@@ -131,7 +118,7 @@ void write_instrument(const SongInstrument& ins, const SampleData& sample, Bytes
 }
 
 // The sample's frames as differences from the frame before, in the file's width.
-void write_sample_data(const SampleData& sample, Bytes& out) {
+void write_sample_data(const SampleData& sample, ByteWriter& out) {
   int previous = 0;
   for (std::int16_t frame : sample.frames) {
     const int value = sample.bits == 16 ? frame : frame >> 8;
@@ -144,7 +131,7 @@ void write_sample_data(const SampleData& sample, Bytes& out) {
 }  // namespace
 
 std::vector<std::uint8_t> xm_write(const Song& song, const std::vector<SampleData>& samples) {
-  Bytes out;
+  ByteWriter out;
   write_header(song, out);
   for (const SongPattern& pattern : song.patterns) write_pattern(pattern, out);
   for (std::size_t i = 0; i < song.instruments.size(); ++i) {
@@ -153,5 +140,5 @@ std::vector<std::uint8_t> xm_write(const Song& song, const std::vector<SampleDat
     write_instrument(song.instruments[i], sample, out);
     if (song.instruments[i].defined && !sample.frames.empty()) write_sample_data(sample, out);
   }
-  return out.data;
+  return out.bytes;
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_writer.h"
 #include "game/pictures.h"
 
 namespace {
@@ -51,17 +52,6 @@ Picture half_size(const Picture& big) {
   return small;
 }
 
-class LittleEndian {
- public:
-  void u8(std::uint32_t v) { bytes_.push_back(static_cast<std::uint8_t>(v)); }
-  void u16(std::uint32_t v) { u8(v), u8(v >> 8); }
-  void u32(std::uint32_t v) { u16(v), u16(v >> 16); }
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
 int mask_row_bytes(int size) { return (size + 31) / 32 * 4; }
 
 std::uint32_t image_bytes(int size) {
@@ -70,7 +60,7 @@ std::uint32_t image_bytes(int size) {
 
 // One icon image: the bitmap header (height doubled: colour rows, then mask rows), the BGRA
 // rows bottom to top, then the mask rows bottom to top with 1 for see-through.
-void write_image(LittleEndian& out, const Picture& picture) {
+void write_image(ByteWriter& out, const Picture& picture) {
   const int size = picture.size;
   out.u32(40);
   out.u32(std::uint32_t(size));
@@ -91,7 +81,7 @@ void write_image(LittleEndian& out, const Picture& picture) {
 }
 
 std::vector<std::uint8_t> icon_file(std::span<const Picture> pictures) {
-  LittleEndian out;
+  ByteWriter out;
   out.u16(0);
   out.u16(1);  // an icon, not a cursor
   out.u16(std::uint32_t(pictures.size()));
@@ -108,7 +98,7 @@ std::vector<std::uint8_t> icon_file(std::span<const Picture> pictures) {
     offset += image_bytes(picture.size);
   }
   for (const Picture& picture : pictures) write_image(out, picture);
-  return out.bytes();
+  return out.bytes;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/mixer.h"
+#include "base/byte_writer.h"
 #include "base/output_format.h"
 #include "platform/system.h"
 #include "player/player.h"
@@ -19,28 +20,19 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void put16(std::array<std::uint8_t, 44>& h, std::size_t at, std::uint32_t v) {
-  h[at] = static_cast<std::uint8_t>(v);
-  h[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::array<std::uint8_t, 44>& h, std::size_t at, std::uint32_t v) {
-  put16(h, at, v & 0xFFFF);
-  put16(h, at + 2, v >> 16);
-}
-
 // The 44-byte header of a PCM WAV file holding data_bytes of 16-bit stereo at the output rate.
 std::array<std::uint8_t, 44> wav_header(std::uint32_t data_bytes) {
   std::array<std::uint8_t, 44> h{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-  put32(h, 4, 36 + data_bytes);
-  put32(h, 16, 16);  // format chunk size
-  put16(h, 20, 1);   // PCM
-  put16(h, 22, kOutputChannels);
-  put32(h, 24, kOutputRate);
-  put32(h, 28, kOutputRate * kOutputBytesPerFrame);
-  put16(h, 32, kOutputBytesPerFrame);
-  put16(h, 34, kOutputBitsPerSample);
+  store_le32(h, 4, 36 + data_bytes);
+  store_le32(h, 16, 16);  // format chunk size
+  store_le16(h, 20, 1);   // PCM
+  store_le16(h, 22, kOutputChannels);
+  store_le32(h, 24, kOutputRate);
+  store_le32(h, 28, kOutputRate * kOutputBytesPerFrame);
+  store_le16(h, 32, kOutputBytesPerFrame);
+  store_le16(h, 34, kOutputBitsPerSample);
   h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
-  put32(h, 40, data_bytes);
+  store_le32(h, 40, data_bytes);
   return h;
 }
 
