@@ -16,15 +16,12 @@
 
 namespace {
 
-constexpr std::uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 constexpr std::uint8_t kOldMarker[7] = {'Z', 'e', 'n', 't', 'a', 'k', '!'};
 constexpr std::size_t kMainHeaderBytes = 13;
 constexpr std::size_t kBlockHeadBytes = 7;
 constexpr std::size_t kFileHeadBytes = 32;
 constexpr std::size_t kHighSizeBytes = 8;
 constexpr std::size_t kAddSizeEnd = 11;  // a block's data size is the word at offset 7
-constexpr std::uint8_t kFileBlock = 0x74;
-constexpr std::uint16_t BLOCK_HAS_DATA = 0x8000;
 // The most of a header ever looked at: fixed fields, high sizes and the kept part of the name.
 constexpr std::size_t kHeaderBuffer = kFileHeadBytes + kHighSizeBytes + kMaxMemberName;
 

@@ -93,7 +93,11 @@ class ArchiveInput {
 
 // >>headers
 
-inline constexpr std::uint16_t ARCHIVE_SOLID = 0x0008;  // main header: a solid archive
+inline constexpr std::uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+inline constexpr std::uint8_t kMainBlock = 0x73;
+inline constexpr std::uint8_t kFileBlock = 0x74;
+inline constexpr std::uint16_t ARCHIVE_SOLID = 0x0008;   // main header: a solid archive
+inline constexpr std::uint16_t BLOCK_HAS_DATA = 0x8000;  // a data size follows the block head
 
 // What the member headers say, read by read_next_member.
 struct MemberHeader {

@@ -10,15 +10,11 @@
 #include "archive/cipher.h"
 #include "archive/crc32.h"
 #include "archive/encoder.h"
+#include "archive/internal.h"
 #include "base/byte_writer.h"
 
 namespace {
 
-constexpr std::uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-constexpr std::uint8_t kMainBlock = 0x73;
-constexpr std::uint8_t kFileBlock = 0x74;
-constexpr std::uint16_t ARCHIVE_SOLID_FLAG = 0x0008;
-constexpr std::uint16_t BLOCK_HAS_DATA = 0x8000;
 // The dictionary bits of a member header: compressed members say 1024 KB, as far as the
 // writer's matches may reach (stored ones leave the bits at 0).
 constexpr std::uint16_t WINDOW_1024K = 0x0080;
@@ -33,7 +29,7 @@ void put_header(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>&
 
 std::vector<std::uint8_t> main_header_body(bool solid) {
   std::vector<std::uint8_t> body{kMainBlock};
-  append_le16(body, solid ? ARCHIVE_SOLID_FLAG : 0);
+  append_le16(body, solid ? ARCHIVE_SOLID : 0);
   append_le16(body, 13);
   append_le16(body, 0);
   append_le32(body, 0);
