@@ -78,16 +78,6 @@ ok() {
   passed=$((passed + 1))
 }
 
-wait_for() {  # wait_for <tries of 0.2 s> <command...>
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
 # >>wine
 
 # A prefix of the build's own, made once: 32-bit, the ALSA driver for sound, DirectDraw on

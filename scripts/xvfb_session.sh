@@ -4,6 +4,9 @@
 #                                number, exports DISPLAY (and SDL_AUDIODRIVER=dummy for the
 #                                game) and waits until it answers
 #   xvfb_stop                    ends it (call it from the script's exit trap)
+#   wait_for <tries> <command...>
+#                                runs the command every 0.2 s, quietly, until it succeeds
+#                                (0) or has been tried that many times (1)
 xvfb_pid=
 
 xvfb_start() {
@@ -25,4 +28,14 @@ xvfb_start() {
 xvfb_stop() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
+}
+
+wait_for() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
 }

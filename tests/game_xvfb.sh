@@ -25,16 +25,6 @@ fail() {
   exit 1
 }
 
-wait_for() {  # wait_for <tries of 0.2 s> <command...>
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
 xvfb_start 800x600 || fail "the X server did not start"
 (cd "$work" && exec "$game" >"$work/game.log" 2>&1) &
 game_pid=$!
