@@ -10,12 +10,18 @@
 // Nothing is kept between operations (no window, no open file) except the failure reason and
 // the memory figures. Operations run on the calling thread, one at a time (the figures and the
 // failure reason are plain process-wide words); the game calls only from its main thread.
-// Bytes of the archive are hostile: see the trust models of archive/headers.cpp (headers),
-// archive/extract.cpp (sizes) and archive/unpack.cpp (packed data).
+// Bytes of the archive are hostile: see the trust models of archive/reader/headers.cpp
+// (headers), archive/reader/extract.cpp (sizes) and archive/unpack20/unpack20.cpp (packed data).
+//
+// The folder's inside, bottom first (archive/layers.txt holds the order): format/ (what reader
+// and writer share), unpack/ (what the decoders share), unpack20/ (the 2.0 decoder), this
+// interface, reader/ (headers, sources, extraction); the writer is writer.h over writer/.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "archive/format/blocks.h"
 
 // An archive lying in memory. Each operation sets position to 0 and moves it as it reads;
 // the bytes are never written. Fields in this order, as the game's memory archives have them.
@@ -35,17 +41,6 @@ struct ArchiveSource {
   const char* path = nullptr;
   MemoryArchive* memory = nullptr;
 };
-
-// Longest member name kept or asked for, and longest password, in characters.
-inline constexpr std::size_t kMaxMemberName = 259;
-inline constexpr std::size_t kMaxArchivePassword = 254;
-
-// The member header bits callers look at (ArchiveMember::flags).
-inline constexpr std::uint16_t MEMBER_ENCRYPTED = 0x0004;
-inline constexpr std::uint16_t MEMBER_SOLID = 0x0010;     // continues the member before it
-inline constexpr std::uint16_t MEMBER_LARGE = 0x0100;     // sizes of 4 GB or more (never extracted)
-inline constexpr std::uint16_t MEMBER_DIRECTORY = 0x00E0; // all three dictionary bits: a folder
-inline constexpr std::uint8_t kMethodStored = 0x30;
 
 // One listed member, in archive order, singly linked. The list and every name belong to the
 // caller, who gives them back with archive_free_list.

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "archive/archive.h"
-#include "archive/crc32.h"
+#include "archive/format/crc32.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // reads as its case. Tests only; single-threaded.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
-#include "archive/crc32.h"
-#include "archive/encoder.h"
+#include "archive/format/crc32.h"
+#include "archive/unpack/bit_input.h"
+#include "archive/writer/encoder.h"
 #include "archive/writer.h"
 #include "base/byte_writer.h"
 
@@ -58,6 +60,22 @@ inline std::vector<Listed> list(const Bytes& archive) {
   if (static_cast<std::size_t>(count) != members.size()) members.clear();
   return members;
 }
+
+// Packed bytes for a decoder's bit input, straight from memory.
+class BytesSource final : public PackedSource {
+ public:
+  explicit BytesSource(std::span<const std::uint8_t> bytes) : rest(bytes) {}
+  std::size_t read(std::span<std::uint8_t> out) override {
+    const std::size_t count = std::min(out.size(), rest.size());
+    std::copy_n(rest.begin(), count, out.begin());
+    rest = rest.subspan(count);
+    return count;
+  }
+  std::uint64_t remaining() const override { return rest.size(); }
+
+ private:
+  std::span<const std::uint8_t> rest;
+};
 
 // >>writing
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "archive/cipher.h"
-#include "archive/crc32.h"
+#include "archive/format/cipher20.h"
+#include "archive/format/crc32.h"
 #include "archive_fixture.h"
 
 namespace {

@@ -3,17 +3,14 @@
 // lengths that make no proper code still decode to something and consume bits.
 #include <gtest/gtest.h>
 
-#include "archive/huffman.h"
+#include "archive/unpack20/huffman.h"
 #include "archive_fixture.h"
 
 namespace {
 
 // Decodes count symbols from packed bytes with a table built from lengths.
 std::vector<unsigned> decode_all(const Bytes& packed, std::span<const std::uint8_t> lengths, std::size_t count) {
-  MemoryArchive memory{packed.data(), static_cast<std::uint32_t>(packed.size()), 0};
-  ArchiveInput input;
-  EXPECT_TRUE(input.open(&memory));
-  PackedData data{input, packed.size(), nullptr};
+  BytesSource data{packed};
   auto bits = std::make_unique<BitInput>();
   bits->start(data, packed.size());
   auto table = std::make_unique<DecodeTable>();

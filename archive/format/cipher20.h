@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <span>
 
+#include "archive/format/blocks.h"
+
 inline constexpr std::size_t kCipherBlock = 16;
-inline constexpr std::size_t kMaxPasswordLength = 254;
 
 struct CipherState {
   std::array<std::uint32_t, 4> key{};
@@ -20,7 +21,7 @@ struct CipherState {
 };
 
 // Reader and writer, before each encrypted member: the key set-up from the password's bytes
-// (at most kMaxPasswordLength of them are used; longer ones are refused before this is reached).
+// (at most kMaxArchivePassword of them are used; longer ones are refused before this is reached).
 void crypt_set_keys(CipherState& state, std::span<const char> password);
 
 // One block in place, then the key update.

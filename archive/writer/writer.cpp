@@ -6,11 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "archive/archive.h"
-#include "archive/cipher.h"
-#include "archive/crc32.h"
-#include "archive/encoder.h"
-#include "archive/internal.h"
+#include "archive/format/blocks.h"
+#include "archive/format/cipher20.h"
+#include "archive/format/crc32.h"
+#include "archive/writer/encoder.h"
 #include "base/byte_writer.h"
 
 namespace {

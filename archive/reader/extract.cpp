@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/crc32.h"
-#include "archive/internal.h"
-#include "archive/unpack.h"
+#include "archive/format/crc32.h"
+#include "archive/reader/internal.h"
+#include "archive/unpack20/unpack20.h"
 
 namespace {
 

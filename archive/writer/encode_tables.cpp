@@ -1,9 +1,9 @@
 // Writing a table set, the table read of the decoder backwards (see
-// archive/unpack_tables.cpp): the flag bits, the bit-length code, then every length as a
+// archive/unpack20/tables.cpp): the flag bits, the bit-length code, then every length as a
 // delta to the previous one, runs of zeros (17, 18) or repeats of the length before (16).
 #include <algorithm>
 
-#include "archive/encoder.h"
+#include "archive/writer/encoder.h"
 
 namespace {
 

@@ -1,70 +1,31 @@
 // What the reader's files share (and its tests): the state record, the
-// counted heap blocks, the source of bytes, the block headers and the packed-data reader.
-// Everything here runs on the thread of the operation that uses it.
+// source of bytes, the block headers and the packed-data reader. Everything here runs on the
+// thread of the operation that uses it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <span>
 
 #include "archive/archive.h"
-#include "archive/cipher.h"
+#include "archive/format/cipher20.h"
+#include "archive/unpack/bit_input.h"
+#include "archive/unpack/heap_block.h"
 
 // >>state
 
-// The reader's only process-wide state: the failure reason of the last operation and the
-// memory figures. Written by the operation that runs; read by the callers of archive.h.
+// The reader's only process-wide state: the failure reason of the last operation. Written by
+// the operation that runs; read by the callers of archive.h. (The memory figures are the
+// counted blocks' own: archive/unpack/heap_block.h.)
 struct ArchiveState {
   ArchiveFailure lastFailure = ArchiveFailure::none;
-  std::size_t heldBytes = 0;  // in counted blocks right now
-  std::size_t peakBytes = 0;
 };
 extern ArchiveState archive_state;
 
 // Records the reason and returns 0, so that failures read `return fail(...)`.
 int fail(ArchiveFailure failure);
-
-// >>blocks
-
-// A std::malloc block whose bytes count towards the memory figures. Moves, never copies.
-class HeapBlock {
- public:
-  HeapBlock() = default;
-  HeapBlock(const HeapBlock&) = delete;
-  HeapBlock& operator=(const HeapBlock&) = delete;
-  HeapBlock(HeapBlock&& other) noexcept { swap(other); }
-  HeapBlock& operator=(HeapBlock&& other) noexcept {
-    swap(other);
-    return *this;
-  }
-  ~HeapBlock() { reset(); }
-
-  // A new block of bytes (at least 1), zeroed when asked; false (and empty) when memory is short.
-  bool allocate(std::size_t bytes, bool zeroed = false);
-  // Keeps the first min(old, new) bytes; false (block unchanged) when memory is short.
-  bool resize(std::size_t bytes);
-  void reset();
-  // Hands the block over uncounted; the block becomes empty.
-  void* release();
-
-  std::uint8_t* data() const { return bytes; }
-  std::size_t size() const { return length; }
-
- private:
-  void swap(HeapBlock& other) noexcept;
-  std::uint8_t* bytes = nullptr;
-  std::size_t length = 0;
-};
-
-// A record of trivially constructible type in a counted block, value-initialised.
-template <typename T>
-T* allocate_record(HeapBlock& block) {
-  if (!block.allocate(sizeof(T), true)) return nullptr;
-  return new (block.data()) T{};
-}
 
 // >>input
 
@@ -92,12 +53,6 @@ class ArchiveInput {
 };
 
 // >>headers
-
-inline constexpr std::uint8_t kMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-inline constexpr std::uint8_t kMainBlock = 0x73;
-inline constexpr std::uint8_t kFileBlock = 0x74;
-inline constexpr std::uint16_t ARCHIVE_SOLID = 0x0008;   // main header: a solid archive
-inline constexpr std::uint16_t BLOCK_HAS_DATA = 0x8000;  // a data size follows the block head
 
 // What the member headers say, read by read_next_member.
 struct MemberHeader {
@@ -130,13 +85,13 @@ bool read_next_member(ArchiveInput& input, MemberHeader& member);
 
 // One member's packed data as the decoder and the stored copy read it: at most its packed size
 // (and never past the archive's end), decrypted when a cipher is given.
-class PackedData {
+class PackedData final : public PackedSource {
  public:
   PackedData(ArchiveInput& input, std::uint64_t bytes, CipherState* cipher)
       : source(&input), left(bytes), cipher(cipher) {}
   // Up to out.size() bytes; whole blocks when encrypted, so ask for multiples of 16.
-  std::size_t read(std::span<std::uint8_t> out);
-  std::uint64_t remaining() const { return left; }
+  std::size_t read(std::span<std::uint8_t> out) override;
+  std::uint64_t remaining() const override { return left; }
 
  private:
   ArchiveInput* source;

@@ -6,7 +6,7 @@
 // tables of the member before.
 #include <algorithm>
 
-#include "archive/encoder.h"
+#include "archive/writer/encoder.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// The decoder's bit input over one member's packed data, most significant
+// The decoders' bit input over one member's packed data, most significant
 // bit first. A 64-bit accumulator is refilled a word at a time from a 64 KB buffer, which is
-// reloaded from the packed data (decrypted as it comes) when fewer than eight bytes remain.
+// reloaded from a PackedSource (the reader's packed data, decrypted as it comes) when fewer
+// than eight bytes remain.
 //
 // Past the real end the input reads zero bits for a few bytes and then reports overrun(), so a
 // decoder that loops on exhausted input always stops; consumed_bits() tells afterwards whether
@@ -11,15 +12,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
-#include "archive/internal.h"
+
+// Where the bit input takes a member's packed bytes from: the reader's packed data, or a test's
+// bytes. Whole cipher blocks are asked for (multiples of 16 bytes) except at the end.
+class PackedSource {
+ public:
+  // Up to out.size() bytes of the member's data; fewer only when its data has ended.
+  virtual std::size_t read(std::span<std::uint8_t> out) = 0;
+  // The bytes of the member's data not read yet.
+  virtual std::uint64_t remaining() const = 0;
+
+ protected:
+  ~PackedSource() = default;
+};
 
 class BitInput {
  public:
   static constexpr std::size_t kBufferBytes = 0x10000;  // a multiple of the cipher block
 
   // A member starts: bit position 0 and a fresh fill. real_bytes: the packed bytes that exist.
-  void start(PackedData& packed, std::uint64_t real_bytes);
+  void start(PackedSource& packed, std::uint64_t real_bytes);
 
   // At least 56 bits in the accumulator afterwards (zeros past the end).
   void refill() {
@@ -68,7 +82,7 @@ class BitInput {
     return v;
   }
 
-  PackedData* packed = nullptr;
+  PackedSource* packed = nullptr;
   std::uint64_t real = 0;
   std::uint64_t base = 0;  // member offset of buffer[0]
   std::size_t pos = 0;     // next byte to go into the accumulator

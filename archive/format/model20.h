@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "archive/codes.h"
+#include "archive/format/codes20.h"
 
 // >>match history
 

@@ -5,7 +5,7 @@
 #include <queue>
 #include <utility>
 
-#include "archive/encoder.h"
+#include "archive/writer/encoder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "archive/internal.h"
+#include "archive/reader/internal.h"
 
 namespace {
 

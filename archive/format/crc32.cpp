@@ -1,5 +1,5 @@
 // The CRC-32 update, eight bytes per step (see crc32.h). No state.
-#include "archive/crc32.h"
+#include "archive/format/crc32.h"
 
 std::uint32_t crc32_add_bytes(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();

@@ -1,13 +1,13 @@
-// The RAR 2.0 block cipher and its key set-up (see cipher.h). No state of
+// The RAR 2.0 block cipher and its key set-up (see cipher20.h). No state of
 // its own; the tables are constants.
-#include "archive/cipher.h"
+#include "archive/format/cipher20.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
 
-#include "archive/crc32.h"
+#include "archive/format/crc32.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ void crypt_decrypt_bytes(CipherState& state, std::span<std::uint8_t> bytes) {
 }
 
 void crypt_set_keys(CipherState& state, std::span<const char> password) {
-  const std::size_t length = std::min(password.size(), kMaxPasswordLength);
+  const std::size_t length = std::min(password.size(), kMaxArchivePassword);
   std::uint8_t p[256] = {};
   std::memcpy(p, password.data(), length);
   state.key = kInitialKey;

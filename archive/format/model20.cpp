@@ -1,5 +1,5 @@
-// The audio predictor's retuning (see model.h). No state of its own.
-#include "archive/model.h"
+// The audio predictor's retuning (see model20.h). No state of its own.
+#include "archive/format/model20.h"
 
 // The smallest error sum (the lowest index on ties) nudges one weight: index 2k + 1 lowers
 // weight k, 2k + 2 raises it, each within -16 to 16. The sums start again.

@@ -1,5 +1,5 @@
 // Building decode tables and the long-code walk (see huffman.h).
-#include "archive/huffman.h"
+#include "archive/unpack20/huffman.h"
 
 #include <algorithm>
 

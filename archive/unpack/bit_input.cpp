@@ -1,9 +1,9 @@
 // The bit input's buffer reloads (see bit_input.h).
-#include "archive/bit_input.h"
+#include "archive/unpack/bit_input.h"
 
 #include <cstring>
 
-void BitInput::start(PackedData& data, std::uint64_t real_bytes) {
+void BitInput::start(PackedSource& data, std::uint64_t real_bytes) {
   packed = &data;
   real = real_bytes;
   base = 0;

@@ -1,5 +1,5 @@
 // The decoder's main loop, the window copies and the flushes to the
-// output (see unpack.h).
+// output (see unpack20.h).
 //
 // Trust model: the packed data is hostile. Every table index comes from a decode table of the
 // right alphabet; window positions are masked; a match may only reach back over bytes this
@@ -12,7 +12,7 @@
 #include <bit>
 #include <cstring>
 
-#include "archive/unpack.h"
+#include "archive/unpack20/unpack20.h"
 
 // >>output
 
@@ -142,7 +142,7 @@ bool Unpacker::prepare() {
   return window != nullptr && state != nullptr && input != nullptr;
 }
 
-bool Unpacker::unpack(PackedData& packed, std::uint64_t real_bytes, bool solid, std::uint32_t unpacked_size,
+bool Unpacker::unpack(PackedSource& packed, std::uint64_t real_bytes, bool solid, std::uint32_t unpacked_size,
                       MemberOutput* output) {
   UnpackState& s = *state;
   BitInput& in = *input;

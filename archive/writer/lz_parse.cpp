@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/encoder.h"
+#include "archive/writer/encoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Reading a table set (see unpack.h).
+// Reading a table set (see unpack20.h).
 //
 // A set starts with two flag bits (audio mode; keep the previous lengths, else they are cleared)
 // and, in audio mode, two bits of channel count. Then 19 code lengths of 4 bits make the
@@ -8,7 +8,7 @@
 // repeats 0. Runs stop at the set's size. Entries past the size keep their previous lengths.
 #include <algorithm>
 
-#include "archive/unpack.h"
+#include "archive/unpack20/unpack20.h"
 
 namespace {
 

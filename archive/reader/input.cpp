@@ -1,12 +1,12 @@
-// The reader's plumbing: its state record, the counted heap blocks, the
-// source of bytes (a file or a MemoryArchive) and the packed-data reader. Reads never pass the
-// end measured at opening; a file that shrinks meanwhile gives short reads, which end a list or
-// fail a member. Runs on the thread of the operation.
+// The reader's plumbing: its state record, the source of bytes (a file or
+// a MemoryArchive) and the packed-data reader. Reads never pass the end measured at opening; a
+// file that shrinks meanwhile gives short reads, which end a list or fail a member. Runs on the
+// thread of the operation.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/internal.h"
+#include "archive/reader/internal.h"
 #include "base/load_file.h"
 
 ArchiveState archive_state;
@@ -17,8 +17,8 @@ int fail(ArchiveFailure failure) {
 }
 
 ArchiveFailure archive_last_failure() { return archive_state.lastFailure; }
-std::size_t archive_peak_bytes() { return archive_state.peakBytes; }
-void archive_reset_peak_bytes() { archive_state.peakBytes = archive_state.heldBytes; }
+std::size_t archive_peak_bytes() { return counted_bytes_peak(); }
+void archive_reset_peak_bytes() { counted_bytes_reset_peak(); }
 
 const char* archive_failure_text(ArchiveFailure failure) {
   switch (failure) {
@@ -36,60 +36,6 @@ const char* archive_failure_text(ArchiveFailure failure) {
     case ArchiveFailure::crc_mismatch: return "CRC mismatch (damaged, or wrong password)";
   }
   return "unknown";
-}
-
-// >>blocks
-
-namespace {
-void count_bytes(std::size_t released, std::size_t taken) {
-  archive_state.heldBytes = archive_state.heldBytes - released + taken;
-  archive_state.peakBytes = std::max(archive_state.peakBytes, archive_state.heldBytes);
-}
-}  // namespace
-
-bool HeapBlock::allocate(std::size_t size, bool zeroed) {
-  reset();
-  const std::size_t wanted = std::max<std::size_t>(size, 1);
-  void* block = zeroed ? std::calloc(wanted, 1) : std::malloc(wanted);
-  if (block == nullptr) return false;
-  bytes = static_cast<std::uint8_t*>(block);
-  length = size;
-  count_bytes(0, wanted);
-  return true;
-}
-
-bool HeapBlock::resize(std::size_t size) {
-  if (bytes == nullptr) return allocate(size);
-  const std::size_t wanted = std::max<std::size_t>(size, 1);
-  void* block = std::realloc(bytes, wanted);
-  if (block == nullptr) return false;
-  // For the moment of the copy both blocks may exist: the peak counts them both.
-  count_bytes(0, wanted);
-  count_bytes(std::max<std::size_t>(length, 1), 0);
-  bytes = static_cast<std::uint8_t*>(block);
-  length = size;
-  return true;
-}
-
-void HeapBlock::reset() {
-  if (bytes == nullptr) return;
-  std::free(bytes);
-  count_bytes(std::max<std::size_t>(length, 1), 0);
-  bytes = nullptr;
-  length = 0;
-}
-
-void* HeapBlock::release() {
-  void* block = bytes;
-  if (block != nullptr) count_bytes(std::max<std::size_t>(length, 1), 0);
-  bytes = nullptr;
-  length = 0;
-  return block;
-}
-
-void HeapBlock::swap(HeapBlock& other) noexcept {
-  std::swap(bytes, other.bytes);
-  std::swap(length, other.length);
 }
 
 // >>input

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/internal.h"
+#include "archive/reader/internal.h"
 #include "base/byte_reader.h"
 
 namespace {

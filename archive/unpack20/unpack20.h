@@ -10,10 +10,10 @@
 #include <array>
 #include <cstdint>
 
-#include "archive/bit_input.h"
-#include "archive/huffman.h"
-#include "archive/internal.h"
-#include "archive/model.h"
+#include "archive/unpack/bit_input.h"
+#include "archive/unpack20/huffman.h"
+#include "archive/unpack/heap_block.h"
+#include "archive/format/model20.h"
 
 // The wanted member's bytes as they leave the window: a counted block that grows as bytes come
 // (never beyond the member's size), so a header that only claims a large size costs nothing.
@@ -58,7 +58,7 @@ class Unpacker {
   // continues the member before. output: the wanted member's bytes, or null for a member
   // decoded only to build up the window. False when the data is corrupt: the input ran out, a
   // distance reaches before the first byte made, or the member makes more bytes than its size.
-  bool unpack(PackedData& packed, std::uint64_t real_bytes, bool solid, std::uint32_t unpacked_size,
+  bool unpack(PackedSource& packed, std::uint64_t real_bytes, bool solid, std::uint32_t unpacked_size,
               MemberOutput* output);
 
  private:

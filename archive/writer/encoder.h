@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "archive/codes.h"
-#include "archive/model.h"
+#include "archive/format/codes20.h"
+#include "archive/format/model20.h"
 #include "archive/writer.h"
 
 // >>bits

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <span>
 
-#include "archive/bit_input.h"
-#include "archive/codes.h"
+#include "archive/unpack/bit_input.h"
+#include "archive/format/codes20.h"
 
 inline constexpr int kFastBits = 10;
 
