@@ -53,7 +53,9 @@ constexpr std::uint64_t leading_bytes_mask(std::uint32_t count) {
 }
 
 // Copies length bytes from distance back; pos is masked, the result is not. Writes only the
-// bytes asked for: the slots after them still hold the oldest history.
+// bytes asked for: the slots after them still hold the oldest history. The eight-byte groups
+// below re-read bytes near the end, so they need the source behind the destination; a source
+// ahead of it (a distance of almost the whole window) is one plain forward move.
 void copy_match(std::uint8_t* window, std::uint32_t pos, std::uint32_t distance, std::uint32_t length) {
   const std::uint32_t from = (pos - distance) & kWindowMask;
   if (from + length > kWindowSize || pos + length > kWindowSize) {
@@ -62,6 +64,10 @@ void copy_match(std::uint8_t* window, std::uint32_t pos, std::uint32_t distance,
   }
   std::uint8_t* to = window + pos;
   const std::uint8_t* source = window + from;
+  if (from > pos) {  // from nearly a window back: the source lies ahead, old bytes not yet overwritten
+    std::memmove(to, source, length);
+    return;
+  }
   if (distance < 8) {  // overlapping: byte by byte, each byte may repeat one just written
     for (std::uint32_t i = 0; i < length; ++i) to[i] = source[i];
     return;

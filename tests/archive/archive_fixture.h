@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -184,6 +185,56 @@ inline RawMember stored_member(const std::string& name, const std::string& text)
   m.crc = crc32_of(m.packed);
   m.method = kMethodStored;
   return m;
+}
+
+// >>crafted packed data
+
+// Packed data written symbol by symbol with tables of chosen code lengths.
+class CraftedStream {
+ public:
+  CraftedStream() = default;
+  CraftedStream(const CraftedStream&) = delete;
+  void lz_tables(const std::map<int, int>& main, const std::map<int, int>& distance = {}) {
+    std::vector<std::uint8_t> lengths(kLzTableSize, 0);
+    for (auto [symbol, length] : main) lengths[symbol] = static_cast<std::uint8_t>(length);
+    for (auto [slot, length] : distance) lengths[kMainSymbols + slot] = static_cast<std::uint8_t>(length);
+    write_tables(out, model, lengths, false, 0);
+  }
+  void audio_table(const std::map<int, int>& lengths_of) {
+    std::vector<std::uint8_t> lengths(kAudioSymbols, 0);
+    for (auto [symbol, length] : lengths_of) lengths[symbol] = static_cast<std::uint8_t>(length);
+    write_tables(out, model, lengths, true, 1);
+  }
+  void symbol(int s) { model.main.put(out, static_cast<unsigned>(s)); }
+  void distance(int slot) { model.distance.put(out, static_cast<unsigned>(slot)); }
+  void bits(std::uint32_t value, unsigned count) { out.put(value, count); }
+  Bytes finish() {
+    out.align();
+    return bytes;
+  }
+
+ private:
+  Bytes bytes;
+  BitOutput out{bytes};
+  EncoderModel model;
+};
+
+// A compressed member "crafted" of packed bytes whose header expects these unpacked bytes.
+inline RawMember compressed(const Bytes& packed, const Bytes& expected) {
+  RawMember m;
+  m.name = "crafted";
+  m.packed = packed;
+  m.unpSize = static_cast<std::uint32_t>(expected.size());
+  m.crc = crc32_of(expected);
+  return m;
+}
+inline RawMember compressed(const Bytes& packed, const std::string& expected) {
+  return compressed(packed, Bytes(expected.begin(), expected.end()));
+}
+
+template <typename Expected>
+Extracted extract_crafted(const Bytes& packed, const Expected& expected) {
+  return extract(raw_archive({compressed(packed, expected)}), "crafted");
 }
 
 // >>data

@@ -3,56 +3,9 @@
 // a huge allocation; under AddressSanitizer no byte is touched outside its buffer.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "archive_fixture.h"
 
 namespace {
-
-// >>crafted streams
-
-// Packed data written symbol by symbol with tables of chosen code lengths.
-class Stream {
- public:
-  Stream() = default;
-  Stream(const Stream&) = delete;
-  void lz_tables(const std::map<int, int>& main, const std::map<int, int>& distance = {}) {
-    std::vector<std::uint8_t> lengths(kLzTableSize, 0);
-    for (auto [symbol, length] : main) lengths[symbol] = static_cast<std::uint8_t>(length);
-    for (auto [slot, length] : distance) lengths[kMainSymbols + slot] = static_cast<std::uint8_t>(length);
-    write_tables(out, model, lengths, false, 0);
-  }
-  void audio_table(const std::map<int, int>& lengths_of) {
-    std::vector<std::uint8_t> lengths(kAudioSymbols, 0);
-    for (auto [symbol, length] : lengths_of) lengths[symbol] = static_cast<std::uint8_t>(length);
-    write_tables(out, model, lengths, true, 1);
-  }
-  void symbol(int s) { model.main.put(out, static_cast<unsigned>(s)); }
-  void distance(int slot) { model.distance.put(out, static_cast<unsigned>(slot)); }
-  void bits(std::uint32_t value, unsigned count) { out.put(value, count); }
-  Bytes finish() {
-    out.align();
-    return bytes;
-  }
-
- private:
-  Bytes bytes;
-  BitOutput out{bytes};
-  EncoderModel model;
-};
-
-RawMember compressed(const Bytes& packed, const std::string& expected) {
-  RawMember m;
-  m.name = "crafted";
-  m.packed = packed;
-  m.unpSize = static_cast<std::uint32_t>(expected.size());
-  m.crc = crc32_of(bytes_of(expected));
-  return m;
-}
-
-Extracted extract_crafted(const Bytes& packed, const std::string& expected) {
-  return extract(raw_archive({compressed(packed, expected)}), "crafted");
-}
 
 // >>packed data
 
@@ -60,7 +13,7 @@ TEST(HostileData, ARepeatCodeBeforeTheFirstEntryCountsAsZero) {
   // Bit lengths: "0" is symbol 16 (repeat the entry before), "10" symbol 0 (delta 0), "11"
   // symbol 1 (delta 1). The first code repeats an entry that does not exist: it must give 0,
   // else 'A' and the table switch would not be the only codes and "AAAA" would not come out.
-  Stream s;
+  CraftedStream s;
   s.bits(0, 2);
   for (int symbol = 0; symbol < kBitLengthSymbols; ++symbol) {
     s.bits(symbol == 16 ? 1 : (symbol == 0 || symbol == 1) ? 2 : 0, 4);
@@ -80,7 +33,7 @@ TEST(HostileData, DistancesReachOnlyOverBytesAlreadyMade) {
   const std::map<int, int> main = {{'A', 2}, {'B', 2}, {kMatchFirst, 2}, {kTableSwitch, 2}};
   const std::map<int, int> slots = {{1, 1}, {2, 1}};  // distances 2 and 3
   {
-    Stream s;  // "AB" then three bytes from 2 back: fine
+    CraftedStream s;  // "AB" then three bytes from 2 back: fine
     s.lz_tables(main, slots);
     s.symbol('A');
     s.symbol('B');
@@ -88,7 +41,7 @@ TEST(HostileData, DistancesReachOnlyOverBytesAlreadyMade) {
     s.distance(1);
     EXPECT_TRUE(extract_crafted(s.finish(), "ABABA").ok);
   }
-  Stream s;  // "AB" then three bytes from 3 back: before the first byte
+  CraftedStream s;  // "AB" then three bytes from 3 back: before the first byte
   s.lz_tables(main, slots);
   s.symbol('A');
   s.symbol('B');
@@ -99,7 +52,7 @@ TEST(HostileData, DistancesReachOnlyOverBytesAlreadyMade) {
 
 TEST(HostileData, RepeatsAndCachedDistancesBeforeAnyMatchAreCorrupt) {
   for (int symbol : {kRepeatLast, kCacheFirst, kCacheFirst + 3}) {
-    Stream s;
+    CraftedStream s;
     s.lz_tables({{'A', 1}, {symbol, 2}, {kTableSwitch, 2}});
     s.symbol('A');
     s.symbol(symbol);
@@ -110,18 +63,18 @@ TEST(HostileData, RepeatsAndCachedDistancesBeforeAnyMatchAreCorrupt) {
 
 TEST(HostileData, TablesThatMakeNoBytesStillEnd) {
   {
-    Stream s;  // only "repeat the last match", which has length 0 and distance 0
+    CraftedStream s;  // only "repeat the last match", which has length 0 and distance 0
     s.lz_tables({{kRepeatLast, 1}, {kTableSwitch, 1}});
     for (int i = 0; i < 100; ++i) s.symbol(kRepeatLast);
     EXPECT_EQ(extract_crafted(s.finish(), std::string(1000, 'x')).failure, ArchiveFailure::corrupt_data);
   }
   {
-    Stream s;  // table switches on and on (the switch is code "0"), then the input is gone
+    CraftedStream s;  // table switches on and on (the switch is code "0"), then the input is gone
     s.lz_tables({{'A', 2}, {'B', 2}, {kTableSwitch, 1}});
     EXPECT_EQ(extract_crafted(s.finish(), std::string(20000, 'A')).failure, ArchiveFailure::corrupt_data);
   }
   {
-    Stream s;  // the same in audio mode
+    CraftedStream s;  // the same in audio mode
     s.audio_table({{0, 2}, {1, 2}, {kAudioTableSwitch, 1}});
     EXPECT_EQ(extract_crafted(s.finish(), std::string(20000, 'A')).failure, ArchiveFailure::corrupt_data);
   }
@@ -142,7 +95,7 @@ TEST(HostileData, InputThatRunsOutFails) {
 }
 
 TEST(HostileData, MoreBytesThanTheSizeSaysIsCorrupt) {
-  Stream s;  // a match that runs past the member's end
+  CraftedStream s;  // a match that runs past the member's end
   s.lz_tables({{'A', 2}, {kMatchFirst + 7, 2}, {kTableSwitch, 2}}, {{0, 1}, {1, 1}});
   s.symbol('A');
   s.symbol(kMatchFirst + 7);  // ten bytes at distance 1
