@@ -8,9 +8,7 @@
 
 inline constexpr std::uint32_t kWindowSize = 0x100000;  // 1 MB, circular
 inline constexpr std::uint32_t kWindowMask = kWindowSize - 1;
-// Output leaves the window before less than this much free room remains: more than one
-// symbol can produce (kMaxMatch).
-inline constexpr std::uint32_t kFlushMargin = 270;
+// The longest match one symbol can make (the longest length row with both distance bonuses).
 inline constexpr std::uint32_t kMaxMatch = 260;
 
 // Alphabet sizes. The main alphabet: 0-255 literals, 256 repeat the last match, 257-260 a

@@ -1,153 +1,71 @@
-// Extracting one member into memory (see archive.h).
-//
-// The members are walked in order. In a solid archive every compressed member before the
-// wanted one is decoded too (only into the window); stored and empty members there are passed
-// over unread, as they never enter the window (and there is no output to copy them to).
-// Before a member's data is touched its header must make sense: unpack version 13 to 20
-// (encryption only from 20 on), sizes below 2 GB, data inside the archive, and an unpacked
-// size its packed data could give (a stored member no more than its packed size, a compressed
-// one no more than kMaxExpansion bytes per packed byte). The output block grows with the bytes
-// really decoded, so a hostile size is never allocated up front. The block goes to the caller
-// only when the CRC has matched.
-// Runs on the caller's thread; the window and buffers live for the one call.
+// Extracting one member into memory (see archive.h), on the streaming
+// reader: the members before the wanted one are stepped over (the reader decodes those its
+// solid chain needs), and the wanted one is read into a counted block that grows with the
+// bytes really decoded, so a header that only claims a large size costs nothing. Its size must
+// fit the caller's int. The block goes to the caller only when the CRC has matched. Runs on the
+// caller's thread; the reader lives for the one call.
 #include <algorithm>
 #include <cstring>
 
-#include "archive/format/crc32.h"
-#include "archive/reader/internal.h"
-#include "archive/unpack20/unpack20.h"
+#include "archive/reader/reader.h"
 
 namespace {
 
-constexpr std::uint8_t kFirstVersion = 13;
-constexpr std::uint8_t kLastVersion = 20;
-constexpr std::uint8_t kCipherVersion = 20;
-constexpr std::uint64_t kMaxMemberSize = 0x7FFFFFFF;           // sizes are int for the caller
-constexpr std::uint64_t kMaxExpansion = 8 * kMaxMatch;        // one 1-bit symbol, a longest match
-constexpr std::size_t kFirstOutputGuess = std::size_t{1} << 20;
-constexpr std::size_t kStoredChunk = 0x4000;                   // a multiple of the cipher block
+constexpr std::uint64_t kMaxMemberSize = 0x7FFFFFFF;  // sizes are int for the caller
+constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
 
-struct Extraction {
-  ArchiveInput input;
-  bool solidArchive = false;
-  const char* password = nullptr;  // null for none
-  CipherState cipher;
-  Unpacker unpacker;
-  bool unpackerReady = false;
-  bool decodedBefore = false;      // a compressed member has been decoded in this call
-  MemberOutput output;
-};
-
-// Members packed by archivers before 2.0 are decoded with the 2.0 scheme like the rest, but
-// those compressed with the older (1.5) scheme come out wrong: their failure is reported as an
-// unsupported format rather than as damage.
-bool older_scheme(const MemberHeader& member) {
-  return member.unpackVersion < kCipherVersion && member.method != kMethodStored;
+// Reads the current member whole into block; false with the reader's failure.
+bool read_whole(ArchiveReader* reader, const ArchiveEntry& entry, HeapBlock& block, std::size_t& size) {
+  const auto expected = static_cast<std::size_t>(entry.unpackedSize);
+  if (!block.allocate(std::min(expected, std::max<std::size_t>(kFirstBlock, 8 * entry.packedSize)))) return false;
+  size = 0;
+  std::size_t got = 0;
+  do {  // once at least: an empty member's verdict comes from a read of nothing
+    if (size == block.size() && size < expected && !block.resize(std::min(expected, 2 * block.size()))) return false;
+    got = archive_read(reader, std::span(block.data() + size, block.size() - size));
+    size += got;
+  } while (got > 0 && size < expected);
+  return archive_reader_failure(reader) == ArchiveFailure::none && size == expected;
 }
 
-// Why the member cannot be processed, or none.
-ArchiveFailure check_member(const Extraction& x, const MemberHeader& member) {
-  const bool encrypted = (member.flags & MEMBER_ENCRYPTED) != 0;
-  if (member.unpackVersion < kFirstVersion || member.unpackVersion > kLastVersion) {
-    return ArchiveFailure::unsupported_format;
-  }
-  if (encrypted && member.unpackVersion < kCipherVersion) return ArchiveFailure::unsupported_format;
-  if (encrypted && x.password == nullptr) return ArchiveFailure::password_needed;
-  if (member.unpackedSize > kMaxMemberSize || member.packedSize > kMaxMemberSize) return ArchiveFailure::too_large;
-  if (member.dataStart > x.input.size() || member.packedSize > x.input.size() - member.dataStart) {
-    return ArchiveFailure::truncated;
-  }
-  const std::uint64_t most = member.method == kMethodStored ? member.packedSize : member.packedSize * kMaxExpansion;
-  if (member.unpackedSize > most) return ArchiveFailure::too_large;
-  return ArchiveFailure::none;
+// The walk's end means the name is not there, unless a volume or memory failed it.
+ArchiveFailure not_found(ArchiveFailure walk) {
+  const bool header_end = walk == ArchiveFailure::none || walk == ArchiveFailure::bad_header ||
+                          walk == ArchiveFailure::truncated;
+  return header_end ? ArchiveFailure::member_not_found : walk;
 }
 
-// The stored member's bytes, decrypted a chunk at a time, the first UNP_SIZE of them kept.
-bool copy_stored(Extraction& x, PackedData& packed, std::uint32_t size) {
-  if (!x.output.begin(size, size)) return fail(ArchiveFailure::out_of_memory);
-  std::uint8_t chunk[kStoredChunk];
-  while (x.output.size() < size) {
-    const std::size_t got = packed.read(chunk);
-    if (got == 0) return fail(ArchiveFailure::truncated);
-    x.output.append(chunk, std::min<std::size_t>(got, size - x.output.size()));
+ArchiveFailure extract(ArchiveReader* reader, const char* name, HeapBlock& block, std::size_t& size) {
+  ArchiveEntry entry;
+  while (archive_next_member(reader, &entry)) {
+    if (!archive_names_match(entry.name, name)) continue;
+    // Refused before any block is allocated.
+    if (const ArchiveFailure why = check_member(*reader); why != ArchiveFailure::none) return why;
+    if (entry.unpackedSize > kMaxMemberSize) return ArchiveFailure::too_large;
+    if (read_whole(reader, entry, block, size)) return ArchiveFailure::none;
+    const ArchiveFailure failure = archive_reader_failure(reader);
+    return failure == ArchiveFailure::none ? ArchiveFailure::out_of_memory : failure;
   }
-  return true;
-}
-
-bool decode_member(Extraction& x, PackedData& packed, const MemberHeader& member, bool wanted) {
-  const bool continues = x.solidArchive && (member.flags & MEMBER_SOLID) != 0;
-  if (continues && !x.decodedBefore) return fail(ArchiveFailure::corrupt_data);  // nothing to continue
-  if (!x.unpackerReady) {
-    x.unpackerReady = x.unpacker.prepare();
-    if (!x.unpackerReady) return fail(ArchiveFailure::out_of_memory);
-  }
-  const auto size = static_cast<std::uint32_t>(member.unpackedSize);
-  if (wanted && !x.output.begin(size, std::max<std::size_t>(kFirstOutputGuess, 8 * member.packedSize))) {
-    return fail(ArchiveFailure::out_of_memory);
-  }
-  x.decodedBefore = true;
-  if (!x.unpacker.unpack(packed, member.packedSize, continues, size, wanted ? &x.output : nullptr)) {
-    return fail(older_scheme(member) ? ArchiveFailure::unsupported_format : ArchiveFailure::corrupt_data);
-  }
-  return true;
-}
-
-// Decrypts and decodes (or copies) one member; the wanted one ends up in x.output. Stored and
-// empty members before the wanted one never enter the window: they are passed over unchecked.
-bool process_member(Extraction& x, const MemberHeader& member, bool wanted) {
-  const bool stored = member.method == kMethodStored;
-  if (!wanted && (stored || member.unpackedSize == 0)) return true;
-  if (const ArchiveFailure failure = check_member(x, member); failure != ArchiveFailure::none) return fail(failure);
-  if (member.unpackedSize == 0) {
-    if (!x.output.begin(0, 0)) return fail(ArchiveFailure::out_of_memory);
-    return true;
-  }
-  CipherState* cipher = nullptr;
-  if (member.flags & MEMBER_ENCRYPTED) {
-    crypt_set_keys(x.cipher, std::span(x.password, std::strlen(x.password)));
-    cipher = &x.cipher;
-  }
-  PackedData packed{x.input, member.packedSize, cipher};
-  if (stored) return copy_stored(x, packed, static_cast<std::uint32_t>(member.unpackedSize));
-  return decode_member(x, packed, member, wanted);
-}
-
-bool crc_matches(Extraction& x, const MemberHeader& member) {
-  const std::span<const std::uint8_t> bytes{x.output.block().data(), x.output.size()};
-  if (bytes.size() == member.unpackedSize && crc32_of(bytes) == member.fileCrc) return true;
-  return fail(older_scheme(member) ? ArchiveFailure::unsupported_format : ArchiveFailure::crc_mismatch);
-}
-
-// Walks the members up to the wanted one; true with its bytes in x.output.
-bool find_and_extract(Extraction& x, const char* name) {
-  MemberHeader member;
-  while (read_next_member(x.input, member)) {
-    const bool wanted = archive_names_match(member.name, name) != 0;
-    if (x.solidArchive || wanted) {
-      if (!process_member(x, member, wanted)) return false;
-    }
-    if (wanted) return crc_matches(x, member);
-    if (!x.input.seek(member.nextBlock)) break;
-  }
-  return fail(ArchiveFailure::member_not_found);
+  return not_found(archive_reader_failure(reader));
 }
 
 }  // namespace
 
 int archive_extract_member(void** data, int* size, const char* name, ArchiveSource source, const char* password) {
-  archive_state.lastFailure = ArchiveFailure::none;
-  if (data == nullptr || size == nullptr) return fail(ArchiveFailure::bad_argument);
+  if (data == nullptr || size == nullptr) return record_failure(ArchiveFailure::bad_argument);
   *data = nullptr;
   *size = 0;
-  if (name == nullptr || std::strlen(name) > kMaxMemberName) return fail(ArchiveFailure::bad_argument);
-  if (password != nullptr && std::strlen(password) > kMaxArchivePassword) return fail(ArchiveFailure::bad_argument);
-  Extraction x;
-  x.password = (password != nullptr && password[0] != '\0') ? password : nullptr;
-  std::uint16_t archive_flags = 0;
-  if (!x.input.open(source) || !read_archive_start(x.input, &archive_flags)) return 0;
-  x.solidArchive = (archive_flags & ARCHIVE_SOLID) != 0;
-  if (!find_and_extract(x, name)) return 0;
-  *size = static_cast<int>(x.output.size());
-  *data = x.output.block().release();
+  if (name == nullptr || std::strlen(name) > kMaxMemberName) return record_failure(ArchiveFailure::bad_argument);
+  ArchiveReader* reader = archive_open(source, password);
+  if (reader == nullptr) return record_failure(ArchiveFailure::out_of_memory);
+  ArchiveFailure failure = archive_reader_failure(reader);
+  HeapBlock block;
+  std::size_t extracted = 0;
+  if (failure == ArchiveFailure::none) failure = extract(reader, name, block, extracted);
+  archive_close(reader);
+  if (failure != ArchiveFailure::none) return record_failure(failure);
+  record_failure(ArchiveFailure::none);
+  *size = static_cast<int>(extracted);
+  *data = block.release();
   return 1;
 }

@@ -1,65 +1,82 @@
-// Listing the members of an archive (see archive.h). The list is built from
-// the member headers only; no packed data is read and no window is allocated. Runs on the
+// The list of members (see archive.h), on the streaming reader in its
+// headers-only mode: no packed data is read and no window is allocated. Also the process-wide
+// failure word of the list and the extraction, and the member-name comparison. Runs on the
 // caller's thread.
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "archive/reader/internal.h"
+#include "archive/reader/reader.h"
 
 namespace {
+
+// The failure of the last list or extract call: the game and the tool read it after them.
+ArchiveFailure last_failure = ArchiveFailure::none;
 
 std::uint32_t clamp32(std::uint64_t value) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xFFFFFFFFu));
 }
 
-// A new list entry for the header; null when memory is short.
-ArchiveMember* new_member(const MemberHeader& header) {
+// A new list entry for the member; null when memory is short.
+ArchiveMember* new_member(const ArchiveEntry& entry) {
   auto* member = new (std::nothrow) ArchiveMember{};
   if (member == nullptr) return nullptr;
-  member->name = new (std::nothrow) char[header.nameSize + 1];
+  const std::size_t length = std::strlen(entry.name);
+  member->name = new (std::nothrow) char[length + 1];
   if (member->name == nullptr) {
     delete member;
     return nullptr;
   }
-  std::memcpy(member->name, header.name, header.nameSize + 1);
-  member->nameSize = header.nameSize;
-  member->packedSize = clamp32(header.packedSize);
-  member->unpackedSize = clamp32(header.unpackedSize);
-  member->hostOs = header.hostOs;
-  member->fileCrc = header.fileCrc;
-  member->fileTime = header.fileTime;
-  member->unpackVersion = header.unpackVersion;
-  member->method = header.method;
-  member->attributes = header.attributes;
-  member->flags = header.flags;
+  std::memcpy(member->name, entry.name, length + 1);
+  member->nameSize = entry.nameSize;
+  member->packedSize = clamp32(entry.packedSize);
+  member->unpackedSize = clamp32(entry.unpackedSize);
+  member->hostOs = entry.hostOs;
+  member->fileCrc = entry.fileCrc;
+  member->fileTime = entry.fileTime;
+  member->unpackVersion = entry.unpackVersion;
+  member->method = entry.method;
+  member->attributes = entry.attributes;
+  member->flags = entry.flags;
   member->next = nullptr;
   return member;
 }
 
 }  // namespace
 
+int record_failure(ArchiveFailure failure) {
+  last_failure = failure;
+  return 0;
+}
+
+ArchiveFailure archive_last_failure() { return last_failure; }
+
 int archive_list_members(ArchiveSource source, ArchiveMember** first) {
-  archive_state.lastFailure = ArchiveFailure::none;
-  if (first == nullptr) return fail(ArchiveFailure::bad_argument);
-  ArchiveInput input;
-  std::uint16_t archive_flags = 0;
-  if (!input.open(source) || !read_archive_start(input, &archive_flags)) return 0;
+  if (first == nullptr) return record_failure(ArchiveFailure::bad_argument);
+  ArchiveReader* reader = archive_open(source, nullptr, ARCHIVE_HEADERS_ONLY);
+  if (reader == nullptr) return record_failure(ArchiveFailure::out_of_memory);
+  last_failure = archive_reader_failure(reader);
+  if (last_failure != ArchiveFailure::none) {
+    archive_close(reader);
+    return 0;
+  }
   *first = nullptr;
   ArchiveMember** tail = first;
   int count = 0;
-  MemberHeader header;
-  while (count < 0x7FFFFFFF && read_next_member(input, header)) {
-    ArchiveMember* member = new_member(header);
+  ArchiveEntry entry;
+  while (count < 0x7FFFFFFF && archive_next_member(reader, &entry)) {
+    ArchiveMember* member = new_member(entry);
     if (member == nullptr) {
-      fail(ArchiveFailure::out_of_memory);
-      break;
+      archive_close(reader);
+      record_failure(ArchiveFailure::out_of_memory);
+      return count;
     }
     *tail = member;
     tail = &member->next;
     ++count;
-    if (!input.seek(header.nextBlock)) break;  // the member's data reaches past the end
   }
+  last_failure = archive_reader_failure(reader);
+  archive_close(reader);
   return count;
 }
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-void BitInput::start(PackedSource& data, std::uint64_t real_bytes) {
+void BitInput::start(PackedSource& data) {
   packed = &data;
-  real = real_bytes;
+  delivered = 0;
   base = 0;
   pos = fill = 0;
   bits = 0;
@@ -24,7 +24,8 @@ void BitInput::reload() {
     const std::size_t request = (kBufferBytes - fill) & ~std::size_t{15};
     const std::size_t got = packed->read(std::span(buffer + fill, request));
     fill += got;
-    if (got < request || packed->remaining() == 0) sourceDone = true;
+    delivered += got;
+    if (got < request) sourceDone = true;  // the source fills every request until its data ends
     std::memset(buffer + fill, 0, kPadding);
   }
   if (sourceDone && pos > fill + kSlack) {

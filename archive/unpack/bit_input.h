@@ -4,8 +4,10 @@
 // than eight bytes remain.
 //
 // Past the real end the input reads zero bits for a few bytes and then reports overrun(), so a
-// decoder that loops on exhausted input always stops; consumed_bits() tells afterwards whether
-// a member used more bits than it had. Runs on the thread of the operation.
+// decoder that loops on exhausted input always stops; used_more_than_it_had() tells afterwards
+// whether a member used more bits than it had. The reader owns one for all its members and
+// starts it afresh at each member's data; the decoders take their bits through it. Runs on the
+// thread of the reader that owns it.
 #pragma once
 
 #include <bit>
@@ -21,7 +23,8 @@ class PackedSource {
  public:
   // Up to out.size() bytes of the member's data; fewer only when its data has ended.
   virtual std::size_t read(std::span<std::uint8_t> out) = 0;
-  // The bytes of the member's data not read yet.
+  // The bytes of the member's data known not to be read yet (for a member split over volumes,
+  // those of the volume being read).
   virtual std::uint64_t remaining() const = 0;
 
  protected:
@@ -32,8 +35,8 @@ class BitInput {
  public:
   static constexpr std::size_t kBufferBytes = 0x10000;  // a multiple of the cipher block
 
-  // A member starts: bit position 0 and a fresh fill. real_bytes: the packed bytes that exist.
-  void start(PackedSource& packed, std::uint64_t real_bytes);
+  // A member starts: bit position 0 and a fresh fill from its packed data.
+  void start(PackedSource& packed);
 
   // At least 56 bits in the accumulator afterwards (zeros past the end).
   void refill() {
@@ -58,10 +61,11 @@ class BitInput {
 
   bool overrun() const { return ranOut; }
   std::uint64_t consumed_bits() const { return (base + pos) * 8 - count; }
-  bool used_more_than_it_had() const { return ranOut || consumed_bits() > real * 8; }
+  bool used_more_than_it_had() const { return ranOut || consumed_bits() > delivered * 8; }
   // Whole bytes of real input from the current byte position on.
   std::uint64_t bytes_left() const {
     const std::uint64_t byte = consumed_bits() / 8;
+    const std::uint64_t real = delivered + packed->remaining();
     return byte < real ? real - byte : 0;
   }
 
@@ -83,7 +87,7 @@ class BitInput {
   }
 
   PackedSource* packed = nullptr;
-  std::uint64_t real = 0;
+  std::uint64_t delivered = 0;  // bytes the source has given for this member
   std::uint64_t base = 0;  // member offset of buffer[0]
   std::size_t pos = 0;     // next byte to go into the accumulator
   std::size_t fill = 0;    // bytes of the buffer that hold packed data

@@ -64,6 +64,19 @@ void* HeapBlock::release() {
   return block;
 }
 
+void* HeapBlock::release_counted() {
+  void* block = bytes;
+  bytes = nullptr;
+  length = 0;
+  return block;
+}
+
+void HeapBlock::free_counted(void* block, std::size_t size) {
+  if (block == nullptr) return;
+  std::free(block);
+  count_bytes(std::max<std::size_t>(size, 1), 0);
+}
+
 void HeapBlock::swap(HeapBlock& other) noexcept {
   std::swap(bytes, other.bytes);
   std::swap(length, other.length);

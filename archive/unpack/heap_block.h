@@ -27,6 +27,10 @@ class HeapBlock {
   void reset();
   // Hands the block over uncounted; the block becomes empty.
   void* release();
+  // Hands the block over still counted, for a record that lives in it; the block becomes
+  // empty. The record's owner gives it back with free_counted.
+  void* release_counted();
+  static void free_counted(void* block, std::size_t bytes);
 
   std::uint8_t* data() const { return bytes; }
   std::size_t size() const { return length; }

@@ -16,7 +16,7 @@ constexpr std::uint32_t AUDIO_TABLES = 0x8000;
 constexpr std::uint32_t KEEP_LENGTHS = 0x4000;
 
 // The code lengths of a set of size entries, into lengths.
-bool read_lengths(UnpackState& state, BitInput& input, std::array<std::uint8_t, kAllTablesSize>& lengths,
+bool read_lengths(Unpack20State& state, BitInput& input, std::array<std::uint8_t, kAllTablesSize>& lengths,
                   int size) {
   std::array<std::uint8_t, kBitLengthSymbols> bit_lengths;
   for (auto& length : bit_lengths) {
@@ -54,7 +54,7 @@ bool read_lengths(UnpackState& state, BitInput& input, std::array<std::uint8_t, 
 
 }  // namespace
 
-bool read_tables(UnpackState& state, BitInput& input) {
+bool read_tables(Unpack20State& state, BitInput& input) {
   input.refill();
   const std::uint32_t flags = input.peek16();
   input.skip(2);

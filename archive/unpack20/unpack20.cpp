@@ -1,11 +1,12 @@
-// The decoder's main loop, the window copies and the flushes to the
-// output (see unpack20.h).
+// The 2.0 decoder's main loop, the window copies and the pieces it hands
+// out (see unpack20.h).
 //
 // Trust model: the packed data is hostile. Every table index comes from a decode table of the
 // right alphabet; window positions are masked; a match may only reach back over bytes this
-// solid chain has made (distance 1 to produced), so no byte is read before it was written;
-// the output takes no byte past the member's size; the loop ends when the member's size is
-// reached or the input has run out, whichever comes first, and both the loop and every table
+// solid chain has made (distance 1 to produced), so no byte is read before it was written; a
+// piece holds at most kPieceBytes and one match more, far less than the window, so no byte of
+// a piece is overwritten before it is handed out; the member takes no byte past its size; the
+// loop ends when the piece is full or the input has run out, and both the loop and every table
 // read consume bits, so decoding always ends. A member that runs out of input, reaches back
 // too far or makes more than its size is reported corrupt.
 #include <algorithm>
@@ -14,37 +15,9 @@
 
 #include "archive/unpack20/unpack20.h"
 
-// >>output
-
-bool MemberOutput::begin(std::uint32_t expected, std::size_t first_guess) {
-  limit = expected;
-  used = 0;
-  return storage.allocate(std::min<std::size_t>(first_guess, expected));
-}
-
-bool MemberOutput::append(const std::uint8_t* bytes, std::size_t count) {
-  if (count > limit - used) return false;
-  if (used + count > storage.size()) {
-    const std::size_t grown = std::max(used + count, storage.size() * 2);
-    if (!storage.resize(std::min<std::size_t>(grown, limit))) return false;
-  }
-  std::memcpy(storage.data() + used, bytes, count);
-  used += count;
-  return true;
-}
-
 // >>window
 
 namespace {
-
-// Hands the bytes from the write position up to pos to the output (when there is one).
-bool flush(UnpackState& state, const std::uint8_t* window, std::uint32_t pos, MemberOutput* output) {
-  const std::uint32_t from = state.writePos;
-  state.writePos = pos;
-  if (output == nullptr || from == pos) return true;
-  if (from < pos) return output->append(window + from, pos - from);
-  return output->append(window + from, kWindowSize - from) && output->append(window, pos);
-}
 
 // The bits of a 64-bit word loaded from memory that hold its first count bytes (count < 8).
 constexpr std::uint64_t leading_bytes_mask(std::uint32_t count) {
@@ -89,12 +62,12 @@ void copy_match(std::uint8_t* window, std::uint32_t pos, std::uint32_t distance,
   }
 }
 
-void reset_state(UnpackState& state) {
+void reset_state(Unpack20State& state) {
   state.previousLengths.fill(0);
   state.history = MatchHistory{};
   state.audio = AudioState{};
   state.audioMode = false;
-  state.unpackPos = state.writePos = 0;
+  state.unpackPos = 0;
   state.produced = 0;
 }
 
@@ -106,7 +79,7 @@ struct Match {
 };
 
 // Decodes the rest of a main-table symbol of 256 or above, updating the match history.
-Match decode_match(UnpackState& state, BitInput& input, unsigned symbol) {
+Match decode_match(Unpack20State& state, BitInput& input, unsigned symbol) {
   MatchHistory& history = state.history;
   Match match;
   if (symbol >= kMatchFirst) {
@@ -138,81 +111,104 @@ Match decode_match(UnpackState& state, BitInput& input, unsigned symbol) {
 
 }  // namespace
 
-// >>unpack
+// >>pieces
 
-bool Unpacker::prepare() {
+bool Unpacker20::prepare() {
   if (window != nullptr) return true;
   window = windowBlock.allocate(kWindowSize) ? windowBlock.data() : nullptr;  // never read before written
-  state = allocate_record<UnpackState>(stateBlock);
-  input = allocate_record<BitInput>(inputBlock);
-  return window != nullptr && state != nullptr && input != nullptr;
+  state = allocate_record<Unpack20State>(stateBlock);
+  return window != nullptr && state != nullptr;
 }
 
-bool Unpacker::unpack(PackedSource& packed, std::uint64_t real_bytes, bool solid, std::uint32_t unpacked_size,
-                      MemberOutput* output) {
-  UnpackState& s = *state;
-  BitInput& in = *input;
-  if (!solid) reset_state(s);
-  in.start(packed, real_bytes);
-  if (!solid && !read_tables(s, in)) return false;
+void Unpacker20::begin_member(bool continues_solid, std::uint64_t unpacked_size) {
+  if (!continues_solid) reset_state(*state);
+  tablesDue = !continues_solid;
+  left = unpacked_size;
+  broken = false;
+}
 
-  std::int64_t remaining = std::int64_t{unpacked_size} - 1;
-  std::uint32_t pos = s.unpackPos;
+WindowPiece Unpacker20::decode_piece(BitInput& input) {
+  if (broken || left == 0) return {};
+  if (tablesDue) {
+    tablesDue = false;
+    broken = !read_tables(*state, input);
+    if (broken) return {};
+  }
+  const std::uint32_t start = state->unpackPos;
+  const auto wanted = static_cast<std::int64_t>(std::min<std::uint64_t>(left, kPieceBytes));
+  std::int64_t room = wanted;
+  state->unpackPos = decode_until(input, start, room) & kWindowMask;
+  const std::int64_t made = wanted - room;  // a last match may go past the room
+  broken = broken || static_cast<std::uint64_t>(made) > left;
+  if (broken) return {};
+  left -= static_cast<std::uint64_t>(made);
+  if (left == 0) finish_member(input);
+  return broken ? WindowPiece{} : window_piece(window, kWindowSize, start, state->unpackPos);
+}
+
+// The main loop: symbols until room bytes are made (or a little more, by the last match), the
+// input runs out or the data proves corrupt. Returns the unmasked position after them.
+std::uint32_t Unpacker20::decode_until(BitInput& in, std::uint32_t pos, std::int64_t& room) {
+  Unpack20State& s = *state;
   std::uint64_t produced = s.produced;
-  bool sound = true;
-  while (remaining >= 0) {
+  while (room > 0) {
     pos &= kWindowMask;
     in.refill();
-    if (in.overrun()) break;
-    if (((s.writePos - pos) & kWindowMask) < kFlushMargin && s.writePos != pos && !flush(s, window, pos, output)) {
-      sound = false;
+    if (in.overrun()) {
+      broken = true;
       break;
     }
     if (s.audioMode) {
       AudioState& audio = s.audio;
       const unsigned symbol = decode_symbol(in, s.audioTables[audio.current]);
       if (symbol == kAudioTableSwitch) {
-        if (!read_tables(s, in)) break;
+        if (!read_tables(s, in)) broken = true;
+        if (broken) break;
         continue;
       }
       window[pos++] = audio_decode_byte(audio.channels[audio.current], audio.channelDelta, symbol);
       if (++audio.current == audio.channelCount) audio.current = 0;
       ++produced;
-      --remaining;
+      --room;
       continue;
     }
     const unsigned symbol = decode_symbol(in, s.main);
     if (symbol < 256) {
       window[pos++] = static_cast<std::uint8_t>(symbol);
       ++produced;
-      --remaining;
+      --room;
       continue;
     }
     const Match match = decode_match(s, in, symbol);
     if (match.newTables) {
-      if (!read_tables(s, in)) break;
+      if (!read_tables(s, in)) broken = true;
+      if (broken) break;
       continue;
     }
     if (std::uint64_t{match.distance} - 1 >= produced) {  // before the first byte (or distance 0)
-      sound = false;
+      broken = true;
       break;
     }
     copy_match(window, pos, match.distance, match.length);
     pos += match.length;
     produced += match.length;
-    remaining -= match.length;
+    room -= match.length;
   }
-  pos &= kWindowMask;
   s.produced = produced;
-  s.unpackPos = pos;
-  sound = sound && remaining == -1 && !in.used_more_than_it_had();
+  return pos;
+}
 
-  // The tables that follow a member belong to its solid successor.
-  if (sound && in.bytes_left() >= 5) {
-    in.refill();
-    const bool audio = s.audioMode;
-    const unsigned symbol = decode_symbol(in, audio ? s.audioTables[s.audio.current] : s.main);
-    if (static_cast<int>(symbol) == (audio ? kAudioTableSwitch : kTableSwitch)) read_tables(s, in);
+// The member's last byte is made: it must not have used more input than it had, and the tables
+// that follow it belong to its solid successor.
+void Unpacker20::finish_member(BitInput& in) {
+  if (in.used_more_than_it_had()) {
+    broken = true;
+    return;
   }
-  return flush(s, window, pos, output) && sound;
+  if (in.bytes_left() < 5) return;
+  Unpack20State& s = *state;
+  in.refill();
+  const bool audio = s.audioMode;
+  const unsigned symbol = decode_symbol(in, audio ? s.audioTables[s.audio.current] : s.main);
+  if (static_cast<int>(symbol) == (audio ? kAudioTableSwitch : kTableSwitch)) read_tables(s, in);
 }

@@ -78,6 +78,39 @@ class BytesSource final : public PackedSource {
   std::span<const std::uint8_t> rest;
 };
 
+// Every member through the streaming reader, read buffer_bytes at a time (or stepped over
+// unread, where skip says so): its bytes and verdict.
+struct Streamed {
+  std::string name;
+  Bytes bytes;
+  ArchiveFailure failure = ArchiveFailure::none;
+  int volume = 0;
+  int parts = 0;
+};
+
+inline std::vector<Streamed> read_all(ArchiveSource source, const char* password = nullptr,
+                                      std::size_t buffer_bytes = 4096,
+                                      const std::vector<std::string>& skip = {}) {
+  std::vector<Streamed> out;
+  ArchiveReader* reader = archive_open(source, password);
+  EXPECT_EQ(archive_reader_failure(reader), ArchiveFailure::none) << archive_reader_message(reader);
+  Bytes buffer(buffer_bytes);
+  ArchiveEntry entry;
+  while (archive_next_member(reader, &entry)) {
+    Streamed member{entry.name, {}, ArchiveFailure::none, entry.volume, entry.parts};
+    if (std::find(skip.begin(), skip.end(), member.name) == skip.end()) {
+      for (std::size_t got; (got = archive_read(reader, buffer)) > 0;) {
+        member.bytes.insert(member.bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+      }
+      member.failure = archive_reader_failure(reader);
+    }
+    out.push_back(member);
+  }
+  if (archive_reader_failure(reader) != ArchiveFailure::none) out.push_back({"<end>", {}, archive_reader_failure(reader)});
+  archive_close(reader);
+  return out;
+}
+
 // >>writing
 
 struct Piece {

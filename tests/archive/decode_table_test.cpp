@@ -12,7 +12,7 @@ namespace {
 std::vector<unsigned> decode_all(const Bytes& packed, std::span<const std::uint8_t> lengths, std::size_t count) {
   BytesSource data{packed};
   auto bits = std::make_unique<BitInput>();
-  bits->start(data, packed.size());
+  bits->start(data);
   auto table = std::make_unique<DecodeTable>();
   build_decode_table(*table, lengths);
   std::vector<unsigned> symbols;

@@ -35,7 +35,11 @@ int exit_code_for(ArchiveFailure failure) {
     case ArchiveFailure::none: return kExitOk;
     case ArchiveFailure::bad_argument: return kExitUsage;
     case ArchiveFailure::cannot_open:
-    case ArchiveFailure::not_an_archive: return kExitArchive;
+    case ArchiveFailure::not_an_archive:
+    case ArchiveFailure::bad_header:
+    case ArchiveFailure::missing_volume:
+    case ArchiveFailure::wrong_volume:
+    case ArchiveFailure::earlier_volume: return kExitArchive;
     case ArchiveFailure::member_not_found: return kExitMissing;
     case ArchiveFailure::unsupported_format:
     case ArchiveFailure::too_large: return kExitUnsupported;
