@@ -33,12 +33,13 @@ class VolumeSet {
   Opened open(int index, ArchiveInput& input, ArchiveStart& start);
   // The file name of a volume (empty in memory, or past the naming scheme's end).
   std::string name(int index) const;
-  bool in_memory() const { return path == nullptr; }
+  bool in_memory() const { return !fromFile; }
 
  private:
   bool same_as_earlier(int index) const;
 
-  const char* path = nullptr;
+  bool fromFile = false;
+  std::string path;  // the given volume's, kept: the caller's text may not outlive the opening
   MemoryArchive* memoryArchive = nullptr;
   std::span<const std::uint8_t> bytes;
   ArchiveVolumes memoryVolumes;

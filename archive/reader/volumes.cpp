@@ -14,7 +14,8 @@
 // >>volume set
 
 void VolumeSet::set_source(const ArchiveSource& source) {
-  path = source.path;
+  fromFile = source.path != nullptr && !source.isBytes && !source.isVolumes && source.memory == nullptr;
+  if (fromFile) path = source.path;
   memoryArchive = source.memory;
   if (source.isBytes) bytes = source.bytes;
   if (source.isVolumes) memoryVolumes = source.volumes;
@@ -22,13 +23,13 @@ void VolumeSet::set_source(const ArchiveSource& source) {
 }
 
 std::string VolumeSet::name(int index) const {
-  if (path == nullptr) return {};
+  if (!fromFile) return {};
   if (index == 0) return path;
   return VolumeNames(path, newNaming).after(index);
 }
 
 bool VolumeSet::same_as_earlier(int index) const {
-  if (path == nullptr) {
+  if (!fromFile) {
     for (int i = 0; i < index; ++i) {
       if (memoryVolumes[static_cast<std::size_t>(i)].data() == memoryVolumes[static_cast<std::size_t>(index)].data()) {
         return true;
@@ -46,7 +47,7 @@ bool VolumeSet::same_as_earlier(int index) const {
 
 VolumeSet::Opened VolumeSet::open(int index, ArchiveInput& input, ArchiveStart& start) {
   if (index >= kMaxVolumes) return Opened::seen_before;
-  if (path != nullptr) {
+  if (fromFile) {
     const std::string file = name(index);
     if (file.empty() || !input.open_file(file.c_str())) return Opened::none;
   } else if (memoryVolumes.empty()) {

@@ -128,6 +128,35 @@ TEST(Corpus, EveryDecodableMemberExtractsAsVerified) {
   EXPECT_GE(encrypted, 3);
 }
 
+// The volume sets: opened at their first volume, every member extracts across its parts with
+// its CRC matching and equals the verified copy; each set lists as one archive.
+TEST(Corpus, VolumeSetsReadAsOneArchive) {
+  const auto volumes = corpus_files("rar/v13-20-volumes", ".rar");
+  SKIP_WITHOUT(volumes);
+  int sets = 0, split = 0, compared = 0;
+  for (const fs::path& first : volumes) {
+    const std::string file = first.filename().string();
+    if (file.find(".part") != std::string::npos && file.find(".part1.") == std::string::npos) continue;
+    SCOPED_TRACE(file);
+    ++sets;
+    const std::string set = first.parent_path().filename().string();
+    for (const Streamed& member : read_all(first.string().c_str())) {
+      SCOPED_TRACE(member.name);
+      EXPECT_EQ(member.failure, ArchiveFailure::none) << archive_failure_text(member.failure);
+      split += member.parts > 1;
+      std::string relative = member.name;
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      const fs::path verified = kCorpus / "rar-expected" / set / relative;
+      if (member.bytes.empty() || !fs::is_regular_file(verified)) continue;
+      EXPECT_TRUE(member.bytes == read_file_bytes(verified)) << verified;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(sets, 3);
+  EXPECT_GE(split, 4);
+  EXPECT_GE(compared, 4);
+}
+
 // Each of the four corrections shows on a real file.
 TEST(Corpus, TheCorrectionsShowOnRealFiles) {
   const auto archives = corpus_files("rar/v13-20", ".rar");
