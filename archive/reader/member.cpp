@@ -2,7 +2,7 @@
 // data across parts, the stored copy, the decoders' pieces and the CRC verdict.
 //
 // Trust model: before a member's data is touched its header must make sense: unpack version
-// 13 to 20, a password for encrypted data, its first part inside its volume, all its parts
+// 13 to 20, a dictionary its scheme has, a password for encrypted data, its first part inside its volume, all its parts
 // found, and an unpacked size its packed data could give (a stored member no more than its
 // packed size, a compressed one no more than kMaxExpansion bytes per packed byte). Its bytes
 // are handed out as they are decoded, into the caller's buffer only; the verdict on them comes
@@ -22,7 +22,12 @@ constexpr std::uint8_t kLastVersion = 20;
 constexpr std::uint8_t kVersion20 = 20;
 constexpr std::uint64_t kMaxExpansion = 8 * kMaxMatch;  // one 1-bit symbol, a longest match
 
+// The dictionary bits: 64 KB << n for n = 0 to 6 (7 marks a folder). The 2.0 scheme's window
+// is 1 MB (n = 4); 1.5 members need no more than 64 KB whatever they say.
+constexpr unsigned kLargestDictionary20 = 4;
+
 bool is_compressed(const MemberHeader& m) { return m.method != kMethodStored && m.unpackedSize > 0; }
+unsigned dictionary_of(const MemberHeader& m) { return (m.flags >> 5) & 7; }
 
 void break_chains(ArchiveReader& r, ArchiveFailure why) {
   if (r.chain20.broken == ArchiveFailure::none) r.chain20.broken = why;
@@ -107,6 +112,9 @@ ArchiveFailure check_member(const ArchiveReader& r) {
   if (m.flags & MEMBER_SPLIT_BEFORE) return ArchiveFailure::earlier_volume;
   if (m.unpackVersion < kFirstVersion || m.unpackVersion > kLastVersion) return ArchiveFailure::unsupported_format;
   if (m.unpackVersion < kVersion20 && (encrypted || is_compressed(m))) return ArchiveFailure::unsupported_format;
+  if (m.unpackVersion == kVersion20 && is_compressed(m) && dictionary_of(m) > kLargestDictionary20) {
+    return ArchiveFailure::unsupported_format;  // a window the 2.0 scheme does not have
+  }
   if (encrypted && r.passwordLength == 0) return ArchiveFailure::password_needed;
   if (r.parts.failure != ArchiveFailure::none) return r.parts.failure;
   if (m.dataStart > r.input.size() || m.packedSize > r.input.size() - m.dataStart) return ArchiveFailure::truncated;

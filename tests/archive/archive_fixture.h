@@ -79,7 +79,8 @@ class BytesSource final : public PackedSource {
 };
 
 // Every member through the streaming reader, read buffer_bytes at a time (or stepped over
-// unread, where skip says so): its bytes and verdict.
+// unread, where skip says so): its bytes and verdict; then, when the walk (or the opening)
+// failed, one more named "<end>" with the walk's failure.
 struct Streamed {
   std::string name;
   Bytes bytes;
@@ -93,7 +94,6 @@ inline std::vector<Streamed> read_all(ArchiveSource source, const char* password
                                       const std::vector<std::string>& skip = {}) {
   std::vector<Streamed> out;
   ArchiveReader* reader = archive_open(source, password);
-  EXPECT_EQ(archive_reader_failure(reader), ArchiveFailure::none) << archive_reader_message(reader);
   Bytes buffer(buffer_bytes);
   ArchiveEntry entry;
   while (archive_next_member(reader, &entry)) {
