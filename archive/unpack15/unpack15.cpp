@@ -38,23 +38,19 @@ class Decoder {
   }
 
   // Tokens until the window holds bytes up to made == target, the input runs out or a fault.
-  // The flags pick the token: 1 a literal or a long match, as the weights choose; 01 the other
-  // of the two; 00 a short match. Raw mode reads literals only.
+  // Each token's code is called from one place only, so that it all inlines here.
   void run(std::uint64_t target) {
-    while (w.made < target && !fault) {
+    while (w.made < target) {
       in.refill();
-      if (in.overrun()) {
+      const Token token = next_token();
+      if (fault || in.overrun()) {
         fault = true;
         break;
       }
-      if (w.rawMode) {
-        literal();
-      } else if (take_flag()) {
-        literal_or_long_match(w.weightMatch > w.weightLiteral);
-      } else if (take_flag()) {
-        literal_or_long_match(w.weightMatch <= w.weightLiteral);
-      } else if (!fault) {  // a bad flag byte reads as zeros
-        short_match();
+      switch (token) {
+        case Token::literal: literal(); break;
+        case Token::long_match: long_match(); break;
+        case Token::short_match: short_match(); break;
       }
     }
   }
@@ -62,12 +58,16 @@ class Decoder {
   bool fault = false;
 
  private:
-  void literal_or_long_match(bool long_one) {
-    if (long_one) {
-      long_match();
-    } else {
-      literal();
-    }
+  enum class Token { literal, long_match, short_match };
+
+  // The flags pick the token: 1 a literal or a long match, as the weights choose; 01 the other
+  // of the two; 00 a short match. Raw mode reads literals only. A bad flag byte is a fault.
+  Token next_token() {
+    if (w.rawMode) return Token::literal;
+    const bool long_first = w.weightMatch > w.weightLiteral;
+    if (take_flag()) return long_first ? Token::long_match : Token::literal;
+    if (take_flag()) return long_first ? Token::literal : Token::long_match;
+    return Token::short_match;
   }
 
   bool take_flag() {
@@ -119,9 +119,14 @@ class Decoder {
       return;
     }
     const std::uint32_t from = (w.pos - distance) & kWindowMask;
-    std::uint8_t* to = win + w.pos;
-    if (distance >= length && from + length <= Unpacker15::kWindowSize && w.pos + length <= Unpacker15::kWindowSize) {
-      std::memmove(to, win + from, length);  // source ahead of the destination only after a wrap
+    if (from + length <= Unpacker15::kWindowSize && w.pos + length <= Unpacker15::kWindowSize) {
+      std::uint8_t* to = win + w.pos;
+      const std::uint8_t* source = win + from;
+      if (length > 32 && distance >= length) {
+        std::memmove(to, source, length);  // the source is ahead only after a wrap
+      } else {
+        for (std::uint32_t i = 0; i < length; ++i) to[i] = source[i];  // may repeat bytes just made
+      }
     } else {
       for (std::uint32_t i = 0; i < length; ++i) win[(w.pos + i) & kWindowMask] = win[(from + i) & kWindowMask];
     }
