@@ -341,14 +341,14 @@ WindowPiece Unpacker15::decode_piece(BitInput& input) {
     decoder.first_flags();
     flagsRead = true;
   }
-  const std::uint64_t wanted = std::min(kPieceLimit, memberSize - memberMade);
-  decoder.run(made_before + wanted);
+  const std::uint64_t left = memberSize - memberMade;
+  decoder.run(made_before + std::min(kPieceLimit, left));
   decoder.finish();
-  const std::uint64_t made = state->words.made - made_before;
+  const std::uint64_t made = state->words.made - made_before;  // below the window's size
   memberMade += made;
   broken = decoder.fault || (memberMade >= memberSize && input.used_more_than_it_had());
   if (broken) return {};
-  const auto count = static_cast<std::size_t>(std::min(made, wanted));
+  const auto count = static_cast<std::size_t>(std::min(made, left));
   const std::size_t first = std::min<std::size_t>(count, kWindowSize - start);
   return {std::span(window + start, first), std::span(window, count - first)};
 }

@@ -62,10 +62,11 @@ class Unpacker15 {
   // Before a member's first piece (after prepare): see the file's comment for what resets.
   void begin_member(bool continues_solid, std::uint64_t unpacked_size);
 
-  // Decodes the member's next piece into the window: up to the window's size less the longest
-  // token, never more than the member's size in all (a last token that runs past it is kept in
-  // the window, for a solid successor, but not handed out). Empty once the member is complete,
-  // or corrupt.
+  // Decodes the member's next piece into the window: tokens until the piece holds the window's
+  // size less the longest token (267 bytes), so a piece is below 64 KB and never overwrites its
+  // own start; never more than the member's size in all (a last token that runs past it is kept
+  // in the window, for a solid successor, but not handed out). Empty once the member is
+  // complete, or corrupt.
   WindowPiece decode_piece(BitInput& input);
 
   // The member failed: a flag byte at place 256, a match before the first byte (or at distance

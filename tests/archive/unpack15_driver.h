@@ -5,6 +5,8 @@
 // Tests only; single-threaded.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,52 @@
 #include "archive/unpack15/unpack15.h"
 #include "archive_fixture.h"
 #include "base/byte_reader.h"
+
+// One member's data through Unpacker15: its bytes and the shape of its pieces.
+struct Decoded15 {
+  Bytes bytes;
+  bool corrupt = false;
+  std::size_t pieces = 0;
+  std::size_t largestPiece = 0;
+  bool wrapped = false;  // a piece came in two spans
+};
+
+// A prepared decoder and bit input, decoding members from byte spans.
+class Decoder15 {
+ public:
+  Decoder15() {
+    if (!unpacker.prepare() || allocate_record<BitInput>(inputBlock) == nullptr) ADD_FAILURE() << "out of memory";
+  }
+
+  // packed: the member's data (real_bytes of it exist, all of it unless said); continues: it
+  // continues the solid chain.
+  Decoded15 decode(std::span<const std::uint8_t> packed, std::uint64_t size, bool continues = false,
+                   std::size_t real_bytes = SIZE_MAX) {
+    Decoded15 out;
+    const std::size_t real = std::min(real_bytes, packed.size());
+    MemoryArchive memory{packed.data(), static_cast<std::uint32_t>(real), 0};
+    ArchiveInput source;
+    source.open(&memory);
+    PackedData data{source, real, nullptr};
+    BitInput& in = *reinterpret_cast<BitInput*>(inputBlock.data());
+    in.start(data, real);
+    unpacker.begin_member(continues, size);
+    for (WindowPiece piece = unpacker.decode_piece(in); !piece.empty(); piece = unpacker.decode_piece(in)) {
+      out.bytes.insert(out.bytes.end(), piece.first.begin(), piece.first.end());
+      out.bytes.insert(out.bytes.end(), piece.second.begin(), piece.second.end());
+      ++out.pieces;
+      out.largestPiece = std::max(out.largestPiece, piece.size());
+      out.wrapped = out.wrapped || !piece.second.empty();
+      if (out.bytes.size() > size) ADD_FAILURE() << "pieces past the member's size";
+    }
+    out.corrupt = unpacker.corrupt();
+    return out;
+  }
+
+ private:
+  Unpacker15 unpacker;
+  HeapBlock inputBlock;
+};
 
 struct Member15 {
   MemberHeader header;
@@ -60,13 +108,12 @@ class Reader15 {
   explicit Reader15(const Bytes& archive) : bytes(archive) {}
 
   // Every member in order; the 1.5 ones with data decoded. False when the archive cannot be
-  // opened or the decoder cannot be prepared.
+  // opened.
   bool read_all(const char* password, std::vector<Member15>& members) {
     MemoryArchive memory{bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0};
     ArchiveInput input;
     std::uint16_t flags = 0;
     if (!input.open(&memory) || !read_archive_start(input, &flags)) return false;
-    if (!unpacker.prepare() || allocate_record<BitInput>(bitBlock) == nullptr) return false;
     solid = (flags & ARCHIVE_SOLID) != 0;
     decodedBefore = false;
     Member15 member;
@@ -116,25 +163,14 @@ class Reader15 {
                                                                std::min<std::uint64_t>(h.unpackedSize, packed.size())));
       return;
     }
-    MemoryArchive memory{packed.data(), static_cast<std::uint32_t>(packed.size()), 0};
-    ArchiveInput source;
-    source.open(&memory);
-    PackedData data{source, packed.size(), nullptr};
-    BitInput& in = *reinterpret_cast<BitInput*>(bitBlock.data());
-    in.start(data, packed.size());
-    unpacker.begin_member(solid && decodedBefore, h.unpackedSize);
-    decodedBefore = true;
-    for (WindowPiece piece = unpacker.decode_piece(in); !piece.empty(); piece = unpacker.decode_piece(in)) {
-      member.bytes.insert(member.bytes.end(), piece.first.begin(), piece.first.end());
-      member.bytes.insert(member.bytes.end(), piece.second.begin(), piece.second.end());
-    }
-    member.corrupt = unpacker.corrupt();
-    if (member.corrupt) decodedBefore = false;  // the chain is lost
+    Decoded15 out = decoder.decode(packed, h.unpackedSize, solid && decodedBefore);
+    member.bytes = std::move(out.bytes);
+    member.corrupt = out.corrupt;
+    decodedBefore = !out.corrupt;  // after a fault the chain is lost
   }
 
   const Bytes& bytes;
-  Unpacker15 unpacker;
-  HeapBlock bitBlock;
+  Decoder15 decoder;
   bool solid = false;
   bool decodedBefore = false;
 };
