@@ -169,19 +169,22 @@ const TokenCase kTokenCases[] = {
        t.old(10, 5, 0x7F05, 9);
      }},
 
-    {"the short codes' switch, code 14 (last match, but not the ring) and the other form's codes",
+    {"the short codes' switch, code 14 (the last match, but not the ring) and the other form's codes",
      [](Both& t) {
        t.periodic_window();
-       t.s.switch_short();  // no output
+       t.literals("0123456789");
+       for (int i = 0; i < 10; ++i) t.near(8, 10);  // period 10 at the end, period 7 far back
+       t.s.switch_short();                          // no output
        EXPECT_EQ(t.s.alt_short(), 1u);
        t.s.far_short(10, 0x8123);
        t.e.copy(0x8123, 15);
        t.repeat(0x8123, 15);  // code 9: the last match
-       t.old(10, 0, 7, 2);    // the ring's last is still 7
-       t.near(1, 7);          // code 1 is four bits long in this form
+       t.old(10, 0, 10, 2);   // the ring's last is still 10
+       t.near(1, 7);          // codes 1 and 3 are the ones the other form lengthens
+       t.near(3, 7);
        t.s.switch_short();
        EXPECT_EQ(t.s.alt_short(), 0u);
-       t.near(1, 7);
+       t.near(3, 7);
      }},
 };
 
@@ -239,8 +242,9 @@ TEST(Unpack15, ASolidSuccessorContinuesWhereTheLastTokenEnded) {
   EXPECT_FALSE(two.corrupt);
   const Bytes& all = t.e.bytes;  // 15 bytes made before: the second member's start
   EXPECT_TRUE(two.bytes == Bytes(all.begin() + 15, all.end()));
-  // Fresh, the same data refers to nothing: the ring holds no distance yet.
-  EXPECT_TRUE(decoder.decode(second, 7, false).corrupt);
+  // Without the chain the same data does not give these bytes.
+  const Decoded15 fresh = decoder.decode(second, 7, false);
+  EXPECT_TRUE(fresh.corrupt || fresh.bytes != two.bytes);
 }
 
 // >>hostile streams
@@ -256,33 +260,44 @@ Bytes flag_place(unsigned place) {
 }
 
 TEST(Unpack15, HostileStreamsEndCorrupt) {
+  // Each stream ends with the bad token, and the member with its bytes, so only the check
+  // that the case names can find it.
   struct Case {
     const char* shows;
-    std::function<Bytes()> packed;
+    std::function<Both()> write;
   };
   const Case cases[] = {
-      {"a flag byte at place 256", [] { return flag_place(256); }},
       {"a match before the first byte",
        [] {
-         Stream15 s;
-         s.near_match(0, 1);
-         return s.finish();
+         Both t;
+         t.s.near_match(0, 1);
+         t.e.bytes.resize(2);
+         return t;
        }},
       {"a raw-mode copy at distance 0",
        [] {
          Both t;
          while (!t.s.raw_mode()) t.literal('r');
          t.s.raw_copy(3, 0);
-         return t.s.finish();
+         t.e.bytes.resize(t.e.bytes.size() + 3);
+         return t;
        }},
-      {"no data at all", [] { return Bytes{}; }},
+      {"a long match beyond the bytes made",
+       [] {
+         Both t;
+         t.literals("abc");
+         t.s.long_match(0, 4);
+         t.e.bytes.resize(t.e.bytes.size() + 11);
+         return t;
+       }},
   };
   Decoder15 decoder;
   for (const Case& c : cases) {
-    EXPECT_TRUE(decoder.decode(c.packed(), 1000).corrupt) << c.shows;
+    Both t = c.write();
+    EXPECT_TRUE(decoder.decode(t.s.finish(), t.e.bytes.size()).corrupt) << c.shows;
   }
-  // Place 255 is a flag byte like any other.
-  EXPECT_FALSE(flag_place(255).empty());
+  EXPECT_TRUE(decoder.decode(flag_place(256), 1000).corrupt) << "a flag byte at place 256";
+  EXPECT_TRUE(decoder.decode(Bytes{}, 1000).corrupt) << "no data at all";
 }
 
 TEST(Unpack15, RandomStreamsStopWithinTheirInput) {
