@@ -315,10 +315,11 @@ using unpack15::kPieceLimit;
 using unpack15::Unpack15State;
 
 bool Unpacker15::prepare() {
-  if (window != nullptr) return true;
+  if (state != nullptr) return true;
   window = windowBlock.allocate(kWindowSize, true) ? windowBlock.data() : nullptr;
+  if (window == nullptr) return false;
   state = allocate_record<Unpack15State>(stateBlock);
-  if (window == nullptr || state == nullptr) return false;
+  if (state == nullptr) return false;
   unpack15::reset_state(*state);
   return true;
 }

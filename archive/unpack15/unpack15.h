@@ -59,7 +59,8 @@ class Unpacker15 {
   // Again on a prepared decoder: true, nothing changes.
   bool prepare();
 
-  // Before a member's first piece (after prepare): see the file's comment for what resets.
+  // Before a member's first piece (after a prepare() that succeeded): see the file's comment
+  // for what resets.
   void begin_member(bool continues_solid, std::uint64_t unpacked_size);
 
   // Decodes the member's next piece into the window: tokens until the piece holds the window's
