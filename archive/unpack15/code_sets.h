@@ -1,7 +1,7 @@
 // The fixed codes of the 1.5 decoder, as lookup tables made at compile
 // time: the seven code sets that read a number (a length or a table place) from the next bits,
-// and the two prefix codes of the short matches. The decoder's own header (unpack15/*.cpp);
-// plain constants, any thread.
+// and the two prefix codes of the short matches. The decoder's own header (and the tests'
+// stream writer); plain constants, any thread.
 //
 // A code set is {first, limit[], base[]}: with v the next 16 bits (low four cleared), the code
 // length n is first plus the count of limits at or below v, and the number is

@@ -1,6 +1,6 @@
 // The 1.5 decoder's state between pieces and members (everything but the
 // window), and the upkeep of its self-sorting tables. The decoder's own header
-// (unpack15/*.cpp and its tests); plain values, on the thread of the operation.
+// (unpack15/unpack15.cpp); plain values, on the thread of the operation.
 #pragma once
 
 #include <array>

@@ -15,9 +15,10 @@
 //     main header says the archive is solid, every compressed member after the first one
 //     decoded passes continues_solid = true, and then it must follow its predecessor's last
 //     (empty) piece: skipping a member of the chain means decoding it and dropping its pieces.
-//     After a corrupt member the chain is lost; the next member must start fresh. Stored and
-//     empty members never touch the state and do not break a chain. A 2.0 member in the
-//     chain has a decoder of its own: this state simply waits for the next 1.5 member.
+//     After a corrupt member the chain's state is lost: the members that continue it fail
+//     too. Stored and empty members never touch the state and do not break a chain. This
+//     decoder keeps only its own window and state: a 2.0 member between two 1.5 members of a
+//     chain (its own decoder's business) leaves them as they were.
 //   - begin_member resets, solid or not: the flag byte, the flag bits left, raw mode and the
 //     repeat counter. Without continues_solid everything else starts fresh as well (window
 //     position, tables, averages, weights, distance history); with it, all that carries on.
