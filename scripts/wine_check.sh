@@ -38,8 +38,8 @@ for tool in wine wineboot wineserver winepath Xvfb xdotool xprop import convert 
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 game=$build/game/quorrbal.exe
-probe=$build/tools/platform_probe/platform_probe.exe
-tone=$build/tools/wave_tone/wave_tone.exe
+probe=$build/tools/win32_checks/platform_probe/platform_probe.exe
+tone=$build/tools/win32_checks/wave_tone/wave_tone.exe
 post=$build/platform/win32/win32_post.exe
 for program in "$game" "$probe" "$tone" "$post"; do
   [ -f "$program" ] || { echo "FAILED: $program is missing (make win32 first)"; exit 1; }

@@ -65,20 +65,7 @@ ended=$(date +%s%N)
 fade_ms=$(((ended - started) / 1000000))
 [ "$fade_ms" -ge 3000 ] && [ "$fade_ms" -le 5000 ] || fail "the exit took $fade_ms ms, not about 3.5 s of fade"
 
-# The capture against the tool's renders, each from its first sound on (SDL writes silence
-# while the device is paused, before the ring plays).
-first_sound() { cmp "$1" /dev/zero 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p'; }
-capture_at=$(first_sound "$work/capture.raw")
-[ -n "$capture_at" ] || fail "the capture is silent"
-compare_bytes=$((44100 * 4 * 2))  # two seconds
-for module in "${modules[@]}"; do
-  "$xmtool" --render --seconds 6 --out "$work/render.wav" "$module" >/dev/null || fail "xmtool could not render $module"
-  tail -c +45 "$work/render.wav" >"$work/render.raw"  # without the 44-byte WAV header
-  render_at=$(first_sound "$work/render.raw")
-  [ -n "$render_at" ] || fail "the render of $module is silent"
-  if cmp -s -n "$compare_bytes" -i "$((capture_at - 1)):$((render_at - 1))" "$work/capture.raw" "$work/render.raw"; then
-    echo "the game played $(basename "$module") (the capture equals the render), the scope moved, and the close faded out in $fade_ms ms with code 0"
-    exit 0
-  fi
-done
-fail "the captured sound is none of: ${modules[*]}"
+# The capture against the tool's renders.
+played=$(played_module "$work/capture.raw" "$xmtool" "$work" "${modules[@]}") || fail "$played"
+echo "the game played $played (the capture equals the render), the scope moved, and the close faded out in $fade_ms ms with code 0"
+exit 0
