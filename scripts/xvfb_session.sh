@@ -7,6 +7,11 @@
 #   wait_for <tries> <command...>
 #                                runs the command every 0.2 s, quietly, until it succeeds
 #                                (0) or has been tried that many times (1)
+#   game_script_start <tool>...  for a script that runs the game: skips it (exit 77) when a
+#                                tool is missing, makes the scratch folder $work, defines
+#                                fail <why> (prints FAILED: why, exits 1) and sets an exit trap
+#                                that kills the game ($game_pid), ends the X server and removes
+#                                $work
 #   played_module <capture.raw> <xmtool> <scratch folder> <module.xm>...
 #                                prints the name of the module that the game's sound capture
 #                                (SDL's disk driver) plays: two seconds of it from its first
@@ -44,6 +49,26 @@ wait_for() {
     sleep 0.2
   done
   return 1
+}
+
+game_script_start() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  work=$(mktemp -d)
+  game_pid=
+  fail() {
+    echo "FAILED: $*"
+    exit 1
+  }
+  trap game_script_end EXIT
+}
+
+game_script_end() {
+  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+  xvfb_stop
+  rm -rf "$work"
 }
 
 played_module() {

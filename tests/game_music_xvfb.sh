@@ -14,24 +14,9 @@ run_in=$3
 shift 3
 modules=("$@")
 
-for tool in Xvfb xdotool import convert cmp; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-[ "$run_in" = - ] && run_in=$work
 . "$(dirname "$0")/../scripts/xvfb_session.sh"
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+game_script_start Xvfb xdotool import convert cmp
+[ "$run_in" = - ] && run_in=$work
 
 xvfb_start 800x600 || fail "the X server did not start"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw"

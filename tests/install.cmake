@@ -32,6 +32,9 @@ if(TARGET platform_sdl2 AND NOT QUORRBAL_SANITIZE)
     list(APPEND install_tests installed_programs_answer)
   endif()
 
+  add_test(NAME launcher_cases COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/launcher_check.sh" "${PROJECT_BINARY_DIR}/dist/quorrbal")
+  list(APPEND install_tests launcher_cases)
+
   # The build's own tools that are not installed answer --help too.
   add_test(NAME build_tools_answer
            COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/programs_answer.sh" ${PROJECT_VERSION}

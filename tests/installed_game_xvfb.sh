@@ -7,10 +7,9 @@
 #   - the music is one of the archive's pieces, byte for byte as xmtool renders it;
 #   - a dropped file that is no module leaves the game's debug.log in the state folder; after
 #     a dropped S3M module the viewer (a stand-in xdg-open) is asked to open ./debug.log there;
-#   - closing fades out and ends with code 0;
-#   - started again where the state folder cannot be made, the game still opens in the current
-#     folder and the launcher says why on stderr; started again with an archive of the user's
-#     own in the state folder, that archive is left as it is.
+#   - closing fades out and ends with code 0.
+# The launcher's other cases (an archive of the user's own, no state folder, ...) are
+# launcher_check.sh's, with a stand-in game.
 # Usage: installed_game_xvfb.sh <quorrbal_*.deb> <x11_drop> <xmtool> <screenshot.png or ->
 #        <module.xm>...   (the archive's pieces)
 # Exit 77: a tool is missing (skipped).
@@ -22,23 +21,8 @@ screenshot=$4
 shift 4
 modules=("$@")
 
-for tool in Xvfb xdotool import dpkg-deb cmp; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
 . "$(dirname "$0")/../scripts/xvfb_session.sh"
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+game_script_start Xvfb xdotool import dpkg-deb cmp
 
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb could not unpack $deb"
@@ -118,23 +102,4 @@ played=$(played_module "$work/capture.raw" "$xmtool" "$work" "${modules[@]}") ||
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the game wrote into the folder it was started from: $(ls -A "$work/elsewhere")"
 echo "installed: the launcher made $state with the archive's link, the game played $played from it, a dropped file left its debug.log there, and closing ended it with code 0"
 
-# >>a home where the folder cannot be made (a file stands in for a read-only home, which root,
-# who runs CI, could still write): the game starts where it was started, and says why.
-export SDL_AUDIODRIVER=dummy
-HOME=$work/notes.txt start_game "$work/read-only.log"
-close_game
-grep -q "starting in $work/elsewhere instead" "$work/read-only.log" ||
-  fail "without a state folder the launcher did not say why: $(cat "$work/read-only.log")"
-[ "$code" = 0 ] || fail "without a state folder: exit code $code"
-echo "no state folder: $(grep '^quorrbal:' "$work/read-only.log")"
-rm -f "$work/elsewhere/debug.log"  # the game's own, written where it was started
-
-# >>the user's own archive stays as it is.
-rm -f "$state/tavoro.rar"  # the link of the first start
-echo "not the installed archive" >"$state/tavoro.rar"
-start_game "$work/own.log"
-close_game
-[ ! -L "$state/tavoro.rar" ] && [ "$(cat "$state/tavoro.rar")" = "not the installed archive" ] ||
-  fail "the user's own tavoro.rar was replaced"
-echo "an archive of the user's own in the state folder was kept"
 exit 0
