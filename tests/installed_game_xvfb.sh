@@ -14,7 +14,7 @@
 #        <module.xm>...   (the archive's pieces)
 # Exit 77: a tool is missing (skipped).
 set -u
-deb=$(readlink -f "$1")
+deb=$(readlink -m "$1")
 x11_drop=$(readlink -f "$2")
 xmtool=$(readlink -f "$3")
 screenshot=$4
@@ -23,6 +23,7 @@ modules=("$@")
 
 . "$(dirname "$0")/../scripts/xvfb_session.sh"
 game_script_start Xvfb xdotool import dpkg-deb cmp
+[ -f "$deb" ] || { echo "skipped: no $deb (package_deb made none)"; exit 77; }
 
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb could not unpack $deb"

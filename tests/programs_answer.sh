@@ -23,6 +23,7 @@ checked=0
 for row in "$@"; do
   IFS=: read -r name path kind <<<"$row"
   if [[ "$path" == *.deb ]]; then
+    [ -f "$path" ] || { echo "skipped: no $path (package_deb made none)"; exit 77; }
     root=$work/root
     dpkg-deb -x "$path" "$root" || { fail "dpkg-deb could not unpack $path"; break; }
     continue
