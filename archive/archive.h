@@ -14,13 +14,14 @@
 // (atomic). The list and the extraction keep nothing between calls but the failure reason of
 // the last one, a plain process-wide word (the game calls them only from its main thread).
 // Bytes of the archive are hostile: see the trust models of archive/reader/headers.cpp
-// (headers), archive/reader/member.cpp (sizes, volumes) and archive/unpack20/unpack20.cpp
-// (packed data).
+// (headers), archive/reader/member.cpp and volumes.cpp (sizes, volumes), and
+// archive/unpack15/unpack15.h and archive/unpack20/unpack20.cpp (packed data).
 //
 // The folder's inside, bottom first (archive/layers.txt holds the order): format/ (what reader
-// and writer share), unpack/ (what the decoders share), unpack20/ (the 2.0 decoder), this
-// interface, reader/ (headers, volumes, the streaming reader, list and extraction); the writer
-// is writer.h over writer/.
+// and writer share, and the 1.5 cipher and the names), unpack/ (what the decoders share),
+// unpack15/ and unpack20/ (the decoders of the two generations), this interface, reader/
+// (headers, volumes, the streaming reader, list and extraction); the writer is writer.h over
+// writer/.
 #pragma once
 
 #include <cstddef>
@@ -94,6 +95,9 @@ struct ArchiveEntry {
   const char* name;               // the stored 8-bit name, NUL-terminated, at most 259 bytes
   std::uint16_t nameSize;         // the stored name length, capped at 259
   std::span<const std::uint8_t> nameField;  // the whole stored name field (a Unicode form after a zero)
+  const char* utf8Name;           // the name as valid UTF-8, for files and lists: its Unicode form
+                                  // where the header has one, else its code page's (437 from DOS
+                                  // and Windows hosts); "\" still separates folders
   std::uint64_t packedSize;       // of all its parts together
   std::uint64_t unpackedSize;
   std::uint8_t hostOs;            // 0 MS-DOS, 1 OS/2, 2 Win32, 3 Unix, 4 Mac, 5 BeOS

@@ -11,28 +11,15 @@
 
 #include "archive/format/crc32.h"
 #include "archive/reader/reader.h"
+#include "archive/unpack/span_source.h"
 #include "base/byte_reader.h"
 
 namespace {
 
 constexpr std::size_t kCommentHeadBytes = 13;
 constexpr std::uint8_t kPackedWith20 = 20;
-
-// Packed bytes straight from memory, for the decoders' bit input.
-class SpanSource final : public PackedSource {
- public:
-  explicit SpanSource(std::span<const std::uint8_t> bytes) : rest(bytes) {}
-  std::size_t read(std::span<std::uint8_t> out) override {
-    const std::size_t count = std::min(out.size(), rest.size());
-    std::memcpy(out.data(), rest.data(), count);
-    rest = rest.subspan(count);
-    return count;
-  }
-  std::uint64_t remaining() const override { return rest.size(); }
-
- private:
-  std::span<const std::uint8_t> rest;
-};
+constexpr std::uint8_t kFirstVersion15 = 13;
+constexpr std::uint8_t kLastVersion15 = 15;
 
 // A comment packed with the 2.0 scheme, decoded into text (size bytes); false when it cannot be.
 bool unpack20_comment(ArchiveReader& r, std::span<const std::uint8_t> packed, std::uint8_t* text, std::size_t size) {
@@ -72,6 +59,8 @@ std::size_t comment_block_text(ArchiveReader& r, std::span<const std::uint8_t> r
       if (made) std::memcpy(text.data(), payload.data(), size);
     } else if (version == kPackedWith20) {
       made = unpack20_comment(r, payload, text.data(), size);
+    } else if (version >= kFirstVersion15 && version <= kLastVersion15) {
+      made = unpack15_comment(payload, text_crc, std::span(text.data(), size));
     }
     if (!made || (crc32_of(std::span(text.data(), size)) & 0xFFFF) != text_crc) return 0;
     text.data()[size] = 0;

@@ -1,13 +1,20 @@
 // Reading the current member (see archive.h and reader.h): its checks, its
 // data across parts, the stored copy, the decoders' pieces and the CRC verdict.
 //
+// Members of unpack version 13 to 15 go to the 1.5 generation's decoder and cipher, those of 20
+// to the 2.0 ones. Each generation has its own solid chain: a 1.5 member continues the 1.5
+// decoder's state when the archive is solid and one was decoded before (its own solid flag
+// means nothing), a 2.0 member continues the 2.0 state when its flag says so; a member of the
+// other generation in between leaves a chain as it was.
+//
 // Trust model: before a member's data is touched its header must make sense: unpack version
-// 13 to 20, a dictionary its scheme has, a password for encrypted data, its first part inside its volume, all its parts
-// found, and an unpacked size its packed data could give (a stored member no more than its
-// packed size, a compressed one no more than kMaxExpansion bytes per packed byte). Its bytes
-// are handed out as they are decoded, into the caller's buffer only; the verdict on them comes
-// when the last one is out. A solid member continues its chain only when the chain holds. The
-// buffers are the decoder's window, the bit input and a cipher block: nothing grows with size.
+// 13 to 20, a dictionary its scheme has, a password for encrypted data, its first part inside
+// its volume, all its parts found, and an unpacked size its packed data could give (a stored
+// member no more than its packed size, a compressed one no more than the longest token per
+// packed bit). Its bytes are handed out as they are decoded, into the caller's buffer only;
+// the verdict on them comes when the last one is out. A solid member continues its chain only
+// when the chain holds. The buffers are the decoders' windows, the bit input and a cipher
+// block: nothing grows with the member's size.
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +27,10 @@ namespace {
 constexpr std::uint8_t kFirstVersion = 13;
 constexpr std::uint8_t kLastVersion = 20;
 constexpr std::uint8_t kVersion20 = 20;
-constexpr std::uint64_t kMaxExpansion = 8 * kMaxMatch;  // one 1-bit symbol, a longest match
+// The most bytes a packed byte can give: eight 1-bit symbols, each a longest match (the 2.0
+// scheme's 260 bytes, the 1.5 scheme's 267).
+constexpr std::uint64_t kMaxExpansion20 = 8 * kMaxMatch;
+constexpr std::uint64_t kMaxExpansion15 = 8 * 267;
 
 // The dictionary bits: 64 KB << n for n = 0 to 6 (7 marks a folder). The 2.0 scheme's window
 // is 1 MB (n = 4); 1.5 members need no more than 64 KB whatever they say.
@@ -29,8 +39,16 @@ constexpr unsigned kLargestDictionary20 = 4;
 bool is_compressed(const MemberHeader& m) { return m.method != kMethodStored && m.unpackedSize > 0; }
 unsigned dictionary_of(const MemberHeader& m) { return (m.flags >> 5) & 7; }
 
+bool is_older(const MemberHeader& m) { return m.unpackVersion < kVersion20; }
+
+// A member of the chain could not be decoded: the members that continue it cannot be either.
+// A member of neither generation breaks both.
 void break_chains(ArchiveReader& r, ArchiveFailure why) {
-  if (r.chain20.broken == ArchiveFailure::none) r.chain20.broken = why;
+  const bool known = r.header.unpackVersion >= kFirstVersion && r.header.unpackVersion <= kLastVersion;
+  for (SolidChain* chain : {&r.chain15, &r.chain20}) {
+    const bool its_own = !known || (chain == &r.chain15) == is_older(r.header);
+    if (its_own && chain->broken == ArchiveFailure::none) chain->broken = why;
+  }
 }
 
 // The member's bytes are all out: its CRC decides.
@@ -39,25 +57,33 @@ void give_verdict(ArchiveReader& r) {
   if (~r.crc != r.parts.fileCrc) fail(r, ArchiveFailure::crc_mismatch);
 }
 
-// Where the 2.0 decoder starts the member: it continues the chain, or starts afresh.
-bool begin_unpack20(ArchiveReader& r) {
-  const bool continues = (r.archiveFlags & ARCHIVE_SOLID) && (r.header.flags & MEMBER_SOLID);
-  if (continues && !r.chain20.started) return fail(r, ArchiveFailure::corrupt_data);  // nothing to continue
-  if (continues && r.chain20.broken != ArchiveFailure::none) return fail(r, r.chain20.broken);
-  if (!r.unpack20Ready && !(r.unpack20Ready = r.unpack20.prepare())) return fail(r, ArchiveFailure::out_of_memory);
-  r.unpack20.begin_member(continues, r.header.unpackedSize);
-  r.chain20 = {true, ArchiveFailure::none};
+// Where the member's decoder starts it: it continues its generation's chain, or starts afresh.
+bool begin_decoder(ArchiveReader& r) {
+  const bool solid = (r.archiveFlags & ARCHIVE_SOLID) != 0;
+  SolidChain& chain = r.older ? r.chain15 : r.chain20;
+  const bool continues = r.older ? solid && chain.started : solid && (r.header.flags & MEMBER_SOLID);
+  if (continues && !chain.started) return fail(r, ArchiveFailure::corrupt_data);  // nothing to continue
+  if (continues && chain.broken != ArchiveFailure::none) return fail(r, chain.broken);
+  const bool ready = r.older ? (r.unpack15Ready = r.unpack15Ready || r.unpack15.prepare())
+                             : (r.unpack20Ready = r.unpack20Ready || r.unpack20.prepare());
+  if (!ready) return fail(r, ArchiveFailure::out_of_memory);
+  if (r.older) {
+    r.unpack15.begin_member(continues, r.header.unpackedSize);
+  } else {
+    r.unpack20.begin_member(continues, r.header.unpackedSize);
+  }
+  chain = {true, ArchiveFailure::none};
   return true;
 }
 
 // The decoder's next piece; false (failure recorded) when there is none: the member's last
 // piece came with its last byte, so an empty one means the data could not be decoded.
 bool next_piece(ArchiveReader& r) {
-  r.piece = r.unpack20.decode_piece(*r.bits);
+  r.piece = r.older ? r.unpack15.decode_piece(*r.bits) : r.unpack20.decode_piece(*r.bits);
   r.pieceOffset = 0;
   if (!r.piece.empty()) return true;
   r.phase = MemberPhase::finished;
-  r.chain20.broken = ArchiveFailure::corrupt_data;
+  (r.older ? r.chain15 : r.chain20).broken = ArchiveFailure::corrupt_data;
   // A volume that went missing under the data is the better reason.
   if (r.failure == ArchiveFailure::none) fail(r, ArchiveFailure::corrupt_data);
   return false;
@@ -111,7 +137,6 @@ ArchiveFailure check_member(const ArchiveReader& r) {
   if (r.openFlags & ARCHIVE_HEADERS_ONLY) return ArchiveFailure::bad_argument;
   if (m.flags & MEMBER_SPLIT_BEFORE) return ArchiveFailure::earlier_volume;
   if (m.unpackVersion < kFirstVersion || m.unpackVersion > kLastVersion) return ArchiveFailure::unsupported_format;
-  if (m.unpackVersion < kVersion20 && (encrypted || is_compressed(m))) return ArchiveFailure::unsupported_format;
   if (m.unpackVersion == kVersion20 && is_compressed(m) && dictionary_of(m) > kLargestDictionary20) {
     return ArchiveFailure::unsupported_format;  // a window the 2.0 scheme does not have
   }
@@ -119,8 +144,9 @@ ArchiveFailure check_member(const ArchiveReader& r) {
   if (r.parts.failure != ArchiveFailure::none) return r.parts.failure;
   if (m.dataStart > r.input.size() || m.packedSize > r.input.size() - m.dataStart) return ArchiveFailure::truncated;
   const std::uint64_t packed = r.parts.packedSize;
+  const std::uint64_t expansion = is_older(m) ? kMaxExpansion15 : kMaxExpansion20;
   if (m.method == kMethodStored ? m.unpackedSize > packed
-                                : packed <= ~std::uint64_t{0} / kMaxExpansion && m.unpackedSize > packed * kMaxExpansion) {
+                                : packed <= ~std::uint64_t{0} / expansion && m.unpackedSize > packed * expansion) {
     return ArchiveFailure::too_large;
   }
   return ArchiveFailure::none;
@@ -140,18 +166,24 @@ bool start_member(ArchiveReader& r) {
   r.pieceOffset = 0;
   r.partVolume = r.volume;
   r.compressed = is_compressed(r.header);
+  r.older = is_older(r.header);
+  const std::span<const char> password(r.password, r.passwordLength);
   CipherState* cipher = nullptr;
-  if (r.header.flags & MEMBER_ENCRYPTED) {
-    crypt_set_keys(r.cipher20, std::span<const char>(r.password, r.passwordLength));
+  Cipher15State* older_cipher = nullptr;
+  if ((r.header.flags & MEMBER_ENCRYPTED) && r.older) {
+    crypt15_set_keys(r.cipher15, password);
+    older_cipher = &r.cipher15;
+  } else if (r.header.flags & MEMBER_ENCRYPTED) {
+    crypt_set_keys(r.cipher20, password);
     cipher = &r.cipher20;
   }
   if (!r.input.seek(r.header.dataStart)) return fail(r, ArchiveFailure::truncated);
-  r.data.begin(r, cipher);
+  r.data.begin(r, cipher, older_cipher);
   if (r.compressed) {
     if (r.bits == nullptr && (r.bits = allocate_record<BitInput>(r.bitsBlock)) == nullptr) {
       return fail(r, ArchiveFailure::out_of_memory);
     }
-    if (!begin_unpack20(r)) {
+    if (!begin_decoder(r)) {
       break_chains(r, r.failure);
       return false;
     }
@@ -191,9 +223,10 @@ void drain_member(ArchiveReader& r) {
 
 // >>member data
 
-void MemberData::begin(ArchiveReader& reader, CipherState* cipher) {
+void MemberData::begin(ArchiveReader& reader, CipherState* cipher, Cipher15State* older_cipher) {
   owner = &reader;
   cipher20 = cipher;
+  cipher15 = older_cipher;
   partLeft = reader.header.packedSize;
   morePartsAfter = (reader.header.flags & MEMBER_SPLIT_AFTER) != 0;
   carryFrom = carryTo = 0;
@@ -221,7 +254,11 @@ std::size_t MemberData::read(std::span<std::uint8_t> out) {
   std::memcpy(out.data(), carry + carryFrom, carried);
   carryFrom += carried;
   const std::span<std::uint8_t> rest = out.subspan(carried);
-  if (cipher20 == nullptr) return carried + read_raw(rest);
+  if (cipher20 == nullptr) {
+    const std::size_t got = read_raw(rest);
+    if (cipher15 != nullptr) crypt15_bytes(*cipher15, rest.first(got));
+    return carried + got;
+  }
   const std::size_t whole = rest.size() & ~(kCipherBlock - 1);
   const std::size_t got = read_raw(rest.first(whole));
   crypt_decrypt_bytes(*cipher20, rest.first(got));

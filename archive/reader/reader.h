@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "archive/format/cipher15.h"
 #include "archive/format/cipher20.h"
 #include "archive/reader/headers.h"
 #include "archive/reader/source.h"
@@ -15,6 +16,7 @@
 #include "archive/unpack/bit_input.h"
 #include "archive/unpack/heap_block.h"
 #include "archive/unpack/window_piece.h"
+#include "archive/unpack15/unpack15.h"
 #include "archive/unpack20/unpack20.h"
 
 // >>volumes
@@ -51,11 +53,12 @@ class VolumeSet {
 struct ArchiveReader;
 
 // The current member's packed data, part after part across its volumes, decrypted as it comes
-// (the 2.0 cipher keeps a block's decrypted tail for the next read, so any size may be asked).
-// The decoders' bit input reads it; stored members are read from it straight.
+// (with the 1.5 cipher byte by byte; the 2.0 cipher keeps a block's decrypted tail for the next
+// read, so any size may be asked). The decoders' bit input reads it; stored members are read
+// from it straight.
 class MemberData final : public PackedSource {
  public:
-  void begin(ArchiveReader& reader, CipherState* cipher);
+  void begin(ArchiveReader& reader, CipherState* cipher, Cipher15State* older_cipher);
   std::size_t read(std::span<std::uint8_t> out) override;
   std::uint64_t remaining() const override { return partLeft + (carryTo - carryFrom); }
 
@@ -64,6 +67,7 @@ class MemberData final : public PackedSource {
 
   ArchiveReader* owner = nullptr;
   CipherState* cipher20 = nullptr;
+  Cipher15State* cipher15 = nullptr;
   std::uint64_t partLeft = 0;
   bool morePartsAfter = false;
   std::uint8_t carry[kCipherBlock] = {};
@@ -115,9 +119,11 @@ struct ArchiveReader {
   int partVolume = 0;   // the volume of the part being read
   MemberData data;
   CipherState cipher20;
+  Cipher15State cipher15;
   std::uint32_t crc = 0xFFFFFFFFu;
   std::uint64_t handedOut = 0;
   bool compressed = false;
+  bool older = false;   // of the 1.5 generation (unpack version 13 to 15)
   WindowPiece piece;
   std::size_t pieceOffset = 0;
 
@@ -127,10 +133,15 @@ struct ArchiveReader {
   Unpacker20 unpack20;
   bool unpack20Ready = false;
   SolidChain chain20;
+  Unpacker15 unpack15;
+  bool unpack15Ready = false;
+  SolidChain chain15;
 
   // Comments: the archive's and the current member's.
   HeapBlock archiveComment, memberComment;
   std::size_t archiveCommentSize = 0, memberCommentSize = 0;
+  // The current member's name as valid UTF-8 (its Unicode form, or its code page's).
+  char utf8Name[3 * kMaxNameField + 1] = {};
 };
 
 // The failure word of the list and the extraction (archive_last_failure): records it, returns 0.

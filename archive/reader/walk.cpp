@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "archive/format/names.h"
 #include "archive/reader/reader.h"
 
 namespace {
@@ -38,6 +39,8 @@ void fill_entry(ArchiveReader& r, ArchiveEntry& entry) {
   const MemberHeader& h = r.header;
   entry.name = h.name;
   entry.nameSize = h.nameSize;
+  member_name_utf8(std::span(h.nameField, h.nameFieldSize), h.flags, h.hostOs, r.utf8Name);
+  entry.utf8Name = r.utf8Name;
   entry.nameField = std::span<const std::uint8_t>(h.nameField, h.nameFieldSize);
   entry.packedSize = r.parts.packedSize;
   entry.unpackedSize = h.unpackedSize;

@@ -17,7 +17,7 @@
 
 #include "archive/archive.h"
 #include "archive/format/crc32.h"
-#include "archive/unpack/bit_input.h"
+#include "archive/unpack/span_source.h"
 #include "archive/writer/encoder.h"
 #include "archive/writer.h"
 #include "base/byte_writer.h"
@@ -62,22 +62,6 @@ inline std::vector<Listed> list(const Bytes& archive) {
   return members;
 }
 
-// Packed bytes for a decoder's bit input, straight from memory.
-class BytesSource final : public PackedSource {
- public:
-  explicit BytesSource(std::span<const std::uint8_t> bytes) : rest(bytes) {}
-  std::size_t read(std::span<std::uint8_t> out) override {
-    const std::size_t count = std::min(out.size(), rest.size());
-    std::copy_n(rest.begin(), count, out.begin());
-    rest = rest.subspan(count);
-    return count;
-  }
-  std::uint64_t remaining() const override { return rest.size(); }
-
- private:
-  std::span<const std::uint8_t> rest;
-};
-
 // Every member through the streaming reader, read buffer_bytes at a time (or stepped over
 // unread, where skip says so): its bytes and verdict; then, when the walk (or the opening)
 // failed, one more named "<end>" with the walk's failure.
@@ -87,6 +71,9 @@ struct Streamed {
   ArchiveFailure failure = ArchiveFailure::none;
   int volume = 0;
   int parts = 0;
+  ArchiveEntry entry{};  // its pointers are not kept: name, utf8Name and comment are
+  std::string utf8Name;
+  std::string comment;
 };
 
 inline std::vector<Streamed> read_all(ArchiveSource source, const char* password = nullptr,
@@ -97,7 +84,8 @@ inline std::vector<Streamed> read_all(ArchiveSource source, const char* password
   Bytes buffer(buffer_bytes);
   ArchiveEntry entry;
   while (archive_next_member(reader, &entry)) {
-    Streamed member{entry.name, {}, ArchiveFailure::none, entry.volume, entry.parts};
+    Streamed member{entry.name, {}, ArchiveFailure::none, entry.volume, entry.parts, entry, entry.utf8Name,
+                    entry.comment != nullptr ? std::string(entry.comment, entry.commentSize) : std::string()};
     if (std::find(skip.begin(), skip.end(), member.name) == skip.end()) {
       for (std::size_t got; (got = archive_read(reader, buffer)) > 0;) {
         member.bytes.insert(member.bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
@@ -106,7 +94,12 @@ inline std::vector<Streamed> read_all(ArchiveSource source, const char* password
     }
     out.push_back(member);
   }
-  if (archive_reader_failure(reader) != ArchiveFailure::none) out.push_back({"<end>", {}, archive_reader_failure(reader)});
+  if (archive_reader_failure(reader) != ArchiveFailure::none) {
+    Streamed end;
+    end.name = "<end>";
+    end.failure = archive_reader_failure(reader);
+    out.push_back(end);
+  }
   archive_close(reader);
   return out;
 }
@@ -218,6 +211,28 @@ inline RawMember stored_member(const std::string& name, const std::string& text)
   m.crc = crc32_of(m.packed);
   m.method = kMethodStored;
   return m;
+}
+
+// The members of an archive our writer made, as raw members (their packed data and fields), to
+// lay out again by hand. Only archives without comments or extras.
+inline std::vector<RawMember> written_members(const Bytes& archive) {
+  std::vector<RawMember> raw;
+  std::size_t at = 20;
+  for (const auto& member : list(archive)) {
+    RawMember m;
+    m.name = member.name;
+    m.flags = member.fields.flags;
+    m.unpSize = member.fields.unpackedSize;
+    m.crc = member.fields.fileCrc;
+    m.version = member.fields.unpackVersion;
+    m.method = member.fields.method;
+    at += 32 + member.name.size();
+    m.packed.assign(archive.begin() + static_cast<std::ptrdiff_t>(at),
+                    archive.begin() + static_cast<std::ptrdiff_t>(at + member.fields.packedSize));
+    at += member.fields.packedSize;
+    raw.push_back(m);
+  }
+  return raw;
 }
 
 // >>crafted packed data

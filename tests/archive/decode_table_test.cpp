@@ -10,7 +10,7 @@ namespace {
 
 // Decodes count symbols from packed bytes with a table built from lengths.
 std::vector<unsigned> decode_all(const Bytes& packed, std::span<const std::uint8_t> lengths, std::size_t count) {
-  BytesSource data{packed};
+  SpanSource data{packed};
   auto bits = std::make_unique<BitInput>();
   bits->start(data);
   auto table = std::make_unique<DecodeTable>();

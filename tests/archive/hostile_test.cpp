@@ -238,8 +238,8 @@ TEST(HostileHeaders, OtherFormatsAreRefused) {
   RawMember older = stored_member("v", "versioned");
   older.version = 13;
   EXPECT_TRUE(extract(raw_archive({older}), "v").ok);
-  older.flags |= MEMBER_ENCRYPTED;  // the cipher of 1.5 is not this one
-  EXPECT_EQ(extract(raw_archive({older}), "v", "pw").failure, ArchiveFailure::unsupported_format);
+  older.flags |= MEMBER_ENCRYPTED;  // with the 1.5 cipher: the plain text under a password is garbled
+  EXPECT_EQ(extract(raw_archive({older}), "v", "pw").failure, ArchiveFailure::crc_mismatch);
   // Dictionaries of 2 and 4 MB are beyond the 2.0 window; 1 MB (and a folder's bits) are not.
   const Bytes text = word_text(3000, 1);
   for (const auto& [bits, failure] : {std::pair{0x00A0, ArchiveFailure::unsupported_format},

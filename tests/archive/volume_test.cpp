@@ -116,21 +116,7 @@ TEST(Volumes, ASolidChainGoesOnAcrossVolumes) {
   const std::vector<Piece> pieces = {{"a", word_text(40000, 1)}, {"b", word_text(40000, 2)}, {"c", word_text(40000, 1)}};
   const Bytes archive = write_archive(pieces, {.solid = true});
   // Re-lay the three members: a in volume 0, b split over volumes 0 and 1, c after it.
-  const auto listed = list(archive);
-  std::size_t at = 20;
-  std::vector<RawMember> raw;
-  for (const auto& member : listed) {
-    RawMember m;
-    m.name = member.name;
-    m.flags = member.fields.flags;
-    m.unpSize = member.fields.unpackedSize;
-    m.crc = member.fields.fileCrc;
-    at += 32 + member.name.size();
-    m.packed.assign(archive.begin() + static_cast<std::ptrdiff_t>(at),
-                    archive.begin() + static_cast<std::ptrdiff_t>(at + member.fields.packedSize));
-    at += member.fields.packedSize;
-    raw.push_back(m);
-  }
+  const std::vector<RawMember> raw = written_members(archive);
   Volumes volumes = split_member(raw[1], {raw[1].packed.size() / 2}, {{}, {raw[2]}}, ARCHIVE_SOLID);
   Bytes first = raw_archive({raw[0]}, ARCHIVE_VOLUME | ARCHIVE_SOLID);
   first.insert(first.end(), volumes[0].begin() + 20, volumes[0].end());

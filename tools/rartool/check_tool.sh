@@ -141,7 +141,13 @@ expect 6 "$tool" extract link.rar -o out5
 if [ -n "$corpus" ] && [ -d "$corpus/rar" ]; then
   expect 0 "$tool" test "$corpus/rar/v13-20/sharpcompress__Rar2.rar"
   expect 0 "$tool" test "$corpus/rar/v13-20/rarfile__rar202-comment-psw.rar" -p password
-  expect 4 "$tool" test "$corpus/rar/v13-20/sharpcompress__Rar15.rar"
+  expect 0 "$tool" test "$corpus/rar/v13-20/sharpcompress__Rar15.rar"
+  expect 0 "$tool" test "$corpus/rar/v13-20/junrar__rar15-password-compressed.rar" -p password
+  expect 3 "$tool" test "$corpus/rar/v13-20/junrar__rar15-password-compressed.rar" -p wrong
+  expect 0 "$tool" list "$corpus/rar/v13-20/rarfile__rar15-comment.rar"
+  grep -q "file1comment" last.out || fail "list does not show a 1.5 member's comment"
+  expect 0 "$tool" extract "$corpus/rar/v13-20/sharpcompress__Rar2.rar" -o real/names 'тест.txt'
+  same real/names/тест.txt "$corpus/rar-expected/sharpcompress__Rar2/тест.txt"
   expect 0 "$tool" list "$corpus/rar/v13-20/rarfile__rar202-comment-nopsw.rar"
   grep -q RARcomment last.out && grep -q file2comment last.out || fail "list does not show the comments"
   [ "$(tail -c 1 last.out | od -An -c | tr -d ' ')" = '\n' ] || fail "list does not end its last line"

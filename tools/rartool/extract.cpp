@@ -26,18 +26,18 @@ ArchiveFailure read_through(ArchiveReader* reader, std::vector<std::uint8_t>& bu
 
 // Says where a name was changed to stay inside the folder.
 void note_renamed(const ArchiveEntry& entry, const fs::path& path) {
-  std::string as_stored = entry.name;
+  std::string as_stored = entry.utf8Name;
   std::replace(as_stored.begin(), as_stored.end(), '\\', '/');
-  if (relative_member_path(entry.name).generic_string() != as_stored) {
-    std::fprintf(stderr, "rartool: %s is written as %s\n", entry.name, path.string().c_str());
+  if (relative_member_path(entry.utf8Name).generic_string() != as_stored) {
+    std::fprintf(stderr, "rartool: %s is written as %s\n", entry.utf8Name, path.string().c_str());
   }
 }
 
 int extract_entry(const ToolOptions& options, ArchiveReader* reader, const ArchiveEntry& entry, Output& output) {
   std::string why;
-  const auto path = safe_member_path(entry.name, options.outputFolder, &why);
+  const auto path = safe_member_path(entry.utf8Name, options.outputFolder, &why);
   if (!path) {
-    std::fprintf(stderr, "rartool: %s not extracted: %s\n", entry.name, why.c_str());
+    std::fprintf(stderr, "rartool: %s not extracted: %s\n", entry.utf8Name, why.c_str());
     return kExitFile;
   }
   note_renamed(entry, *path);
@@ -45,7 +45,7 @@ int extract_entry(const ToolOptions& options, ArchiveReader* reader, const Archi
     case EntryKind::directory: return output.make_folder(entry, *path);
     case EntryKind::link: return output.make_link(reader, entry, *path);
     case EntryKind::other:
-      std::fprintf(stderr, "rartool: %s is a device or a pipe: not made\n", entry.name);
+      std::fprintf(stderr, "rartool: %s is a device or a pipe: not made\n", entry.utf8Name);
       return kExitOk;
     case EntryKind::file: break;
   }
@@ -105,9 +105,9 @@ int run_test(const ToolOptions& options) {
     const ArchiveFailure failure = read_through(walk.reader(), buffer, progress);
     progress.clear();
     if (failure == ArchiveFailure::none) {
-      std::printf("OK      %s\n", entry.name);
+      std::printf("OK      %s\n", entry.utf8Name);
     } else {
-      std::printf("FAILED  %s: %s\n", entry.name, archive_reader_message(walk.reader()));
+      std::printf("FAILED  %s: %s\n", entry.utf8Name, archive_reader_message(walk.reader()));
       result = std::max(result, exit_code_for(failure));
     }
     std::fflush(stdout);

@@ -3,10 +3,14 @@
 // name) with its comment under it, and the totals. Reads headers only.
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
+#include "archive/format/names.h"
 #include "tools/rartool/rartool.h"
 
 namespace {
+
+constexpr std::uint8_t kHostDos = 0;
 
 const char* method_name(std::uint8_t method) {
   static const char* const kNames[] = {"store", "fastest", "fast", "normal", "good", "best"};
@@ -27,21 +31,25 @@ std::string ratio_text(const ArchiveEntry& m) {
   return std::to_string(static_cast<unsigned>(100.0 * static_cast<double>(m.packedSize) / static_cast<double>(m.unpackedSize) + 0.5)) + "%";
 }
 
-// A comment's text, each line after indent, CR LF and CR as line ends, characters that are not
-// printable ASCII as "?", and a last line end whatever the text had.
+// A comment's text, read in the DOS code page as archivers of the time wrote it and printed as
+// UTF-8: each line after indent, CR LF and CR as line ends, other control characters as "?",
+// and a last line end whatever the text had.
 void print_comment(const char* text, std::size_t size, const char* indent) {
+  std::vector<char> utf8(3 * size + 1);
+  const std::size_t length =
+      member_name_utf8(std::span(reinterpret_cast<const std::uint8_t*>(text), size), 0, kHostDos, utf8);
   std::fputs(indent, stdout);
-  for (std::size_t i = 0; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' && i + 1 < size && text[i + 1] == '\n') continue;
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\r' && i + 1 < length && utf8[i + 1] == '\n') continue;
     if (c == '\r' || c == '\n') {
       std::fputc('\n', stdout);
-      if (i + 1 < size) std::fputs(indent, stdout);
+      if (i + 1 < length) std::fputs(indent, stdout);
       continue;
     }
-    std::fputc(c == '\t' || (c >= 0x20 && c < 0x7F) ? c : '?', stdout);
+    std::fputc(c == '\t' || c >= 0x20 ? c : '?', stdout);
   }
-  if (size > 0 && text[size - 1] != '\n' && text[size - 1] != '\r') std::fputc('\n', stdout);
+  if (length == 0 || (utf8[length - 1] != '\n' && utf8[length - 1] != '\r')) std::fputc('\n', stdout);
 }
 
 }  // namespace
@@ -65,7 +73,7 @@ int run_list(const ToolOptions& options) {
                 m.packedSize, ratio_text(m).c_str(), dos_time_text(m.fileTime).c_str(), m.fileCrc,
                 method_name(m.method), m.unpackVersion / 10u, m.unpackVersion % 10u,
                 (m.flags & MEMBER_ENCRYPTED) ? "yes" : "no", (m.flags & MEMBER_SOLID) ? "yes" : "no", m.volume + 1,
-                m.name, folder ? "\\" : "");
+                m.utf8Name, folder ? "\\" : "");
     if (m.comment != nullptr) print_comment(m.comment, m.commentSize, "    | ");
     total += m.unpackedSize;
     packed += m.packedSize;

@@ -103,7 +103,7 @@ int Output::write_file(ArchiveReader* reader, const ArchiveEntry& entry, const f
   if (failure != ArchiveFailure::none || !written) {
     fs::remove(temporary, error);
     if (failure != ArchiveFailure::none) {
-      std::fprintf(stderr, "rartool: %s: %s\n", entry.name, archive_reader_message(reader));
+      std::fprintf(stderr, "rartool: %s: %s\n", entry.utf8Name, archive_reader_message(reader));
       return exit_code_for(failure);
     }
     std::fprintf(stderr, "rartool: cannot write %s\n", path.string().c_str());
@@ -134,22 +134,22 @@ int Output::make_folder(const ArchiveEntry& entry, const fs::path& path) {
 int Output::make_link(ArchiveReader* reader, const ArchiveEntry& entry, const fs::path& path) {
   progress.clear();
   if (!options.links) {
-    std::fprintf(stderr, "rartool: %s is a symbolic link: not made (--links makes it)\n", entry.name);
+    std::fprintf(stderr, "rartool: %s is a symbolic link: not made (--links makes it)\n", entry.utf8Name);
     return kExitOk;
   }
   if (entry.unpackedSize > kLongestLinkTarget) {
-    std::fprintf(stderr, "rartool: %s: a link target of %llu bytes: not made\n", entry.name,
+    std::fprintf(stderr, "rartool: %s: a link target of %llu bytes: not made\n", entry.utf8Name,
                  static_cast<unsigned long long>(entry.unpackedSize));
     return kExitFile;
   }
   std::string target;
   while (const std::size_t got = archive_read(reader, buffer)) target.append(reinterpret_cast<char*>(buffer.data()), got);
   if (const ArchiveFailure failure = archive_reader_failure(reader); failure != ArchiveFailure::none) {
-    std::fprintf(stderr, "rartool: %s: %s\n", entry.name, archive_reader_message(reader));
+    std::fprintf(stderr, "rartool: %s: %s\n", entry.utf8Name, archive_reader_message(reader));
     return exit_code_for(failure);
   }
-  if (!stays_inside(target, relative_member_path(entry.name))) {
-    std::fprintf(stderr, "rartool: %s -> %s leads outside %s: not made\n", entry.name, target.c_str(),
+  if (!stays_inside(target, relative_member_path(entry.utf8Name))) {
+    std::fprintf(stderr, "rartool: %s -> %s leads outside %s: not made\n", entry.utf8Name, target.c_str(),
                  options.outputFolder.string().c_str());
     return kExitFile;
   }

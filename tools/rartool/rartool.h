@@ -45,7 +45,8 @@ int exit_code_for(ArchiveFailure failure);
 
 // >>walking
 
-// An open archive and the names asked for on the command line (none: every member).
+// An open archive and the names asked for on the command line (none: every member), each
+// compared with a member's stored name and with its UTF-8 name.
 class MemberWalk {
  public:
   MemberWalk(const ToolOptions& options, unsigned open_flags);

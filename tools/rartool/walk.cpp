@@ -44,7 +44,10 @@ bool MemberWalk::next(ArchiveEntry& entry) {
   while (isOpen && archive_next_member(archive, &entry)) {
     bool asked = options.names.empty();
     for (std::size_t i = 0; i < options.names.size(); ++i) {
-      if (archive_names_match(options.names[i].c_str(), entry.name)) asked = found[i] = true;
+      const char* wanted = options.names[i].c_str();
+      if (archive_names_match(wanted, entry.name) || archive_names_match(wanted, entry.utf8Name)) {
+        asked = found[i] = true;
+      }
     }
     if (asked) return true;
   }
