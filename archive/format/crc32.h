@@ -8,16 +8,16 @@
 #include <span>
 
 namespace crc32_detail {
-// Eight tables: table 0 is the classic byte table; table k advances a byte k places further,
-// so the update can take eight bytes per step.
-constexpr std::array<std::array<std::uint32_t, 256>, 8> make_tables() {
-  std::array<std::array<std::uint32_t, 256>, 8> tables{};
+// Sixteen tables: table 0 is the classic byte table; table k advances a byte k places further,
+// so the update can take sixteen bytes per step.
+constexpr std::array<std::array<std::uint32_t, 256>, 16> make_tables() {
+  std::array<std::array<std::uint32_t, 256>, 16> tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t value = n;
     for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
     tables[0][n] = value;
   }
-  for (std::size_t k = 1; k < 8; ++k) {
+  for (std::size_t k = 1; k < 16; ++k) {
     for (std::size_t n = 0; n < 256; ++n) {
       const std::uint32_t previous = tables[k - 1][n];
       tables[k][n] = (previous >> 8) ^ tables[0][previous & 0xFF];

@@ -42,6 +42,7 @@ void ArchiveInput::moved_to(std::uint64_t position) {
 
 bool ArchiveInput::seek(std::uint64_t position) {
   if (position > total) return false;
+  if (position == cursor) return true;  // where reading goes on anyway: no call to the system
   if (fromFile && file.pubseekpos(static_cast<std::streamoff>(position), std::ios::in) == std::streampos(-1)) {
     return false;
   }

@@ -60,6 +60,55 @@ class BitInput {
   }
 
   bool overrun() const { return ranOut; }
+
+  // A decoder's hot loop holds the next bits in its own registers: made from the input, used
+  // through the same calls, put back before anything else reads the input (and taken again
+  // after). The window's bytes that such a loop writes can then not be taken for these words.
+  class Held {
+   public:
+    explicit Held(BitInput& input) : in(input) { take_again(); }
+    void put_back() {
+      in.bits = bits;
+      in.count = count;
+      in.pos = pos;
+    }
+    void take_again() {
+      bits = in.bits;
+      count = in.count;
+      pos = in.pos;
+    }
+    // As BitInput::refill; false once the input has run out.
+    bool refill() {
+      if (pos + 8 > in.fill) [[unlikely]] {
+        put_back();
+        in.reload();
+        take_again();
+        if (in.ranOut) return false;
+      }
+      bits |= load_big_endian(in.buffer + pos) >> count;
+      pos += (63 - count) >> 3;
+      count |= 56;
+      return true;
+    }
+    std::uint32_t peek16() const { return static_cast<std::uint32_t>(bits >> 48); }
+    void skip(unsigned n) {
+      bits <<= n;
+      count -= n;
+    }
+    std::uint32_t take(unsigned n) {
+      const auto value = static_cast<std::uint32_t>((bits >> 32) >> (32 - n));
+      skip(n);
+      return value;
+    }
+    bool overrun() const { return in.ranOut; }
+
+   private:
+    BitInput& in;
+    std::uint64_t bits;
+    unsigned count;
+    std::size_t pos;
+  };
+
   std::uint64_t consumed_bits() const { return (base + pos) * 8 - count; }
   bool used_more_than_it_had() const { return ranOut || consumed_bits() > delivered * 8; }
   // Whole bytes of real input from the current byte position on.

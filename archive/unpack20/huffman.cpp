@@ -42,9 +42,8 @@ void build_decode_table(DecodeTable& table, std::span<const std::uint8_t> length
   }
 }
 
-unsigned decode_long_symbol(BitInput& input, const DecodeTable& table, std::uint32_t v) {
+std::uint32_t decode_long_code(const DecodeTable& table, std::uint32_t v) {
   unsigned length = kFastBits + 1;
   while (length < 15 && v >= table.limit[length]) ++length;
-  input.skip(length);
-  return table.symbols[symbol_index(table, v, length)];
+  return std::uint32_t{table.symbols[symbol_index(table, v, length)]} << 4 | length;
 }

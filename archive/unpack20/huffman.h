@@ -29,15 +29,16 @@ struct DecodeTable {
 void build_decode_table(DecodeTable& table, std::span<const std::uint8_t> lengths);
 
 // The walk for codes longer than kFastBits; v is the next 16 bits with the lowest cleared.
-unsigned decode_long_symbol(BitInput& input, const DecodeTable& table, std::uint32_t v);
+// The symbol << 4 | the code's length, as the direct table has them.
+std::uint32_t decode_long_code(const DecodeTable& table, std::uint32_t v);
 
-// The next symbol; needs at least 15 bits in the input's accumulator.
-inline unsigned decode_symbol(BitInput& input, const DecodeTable& table) {
+// The next symbol from input (a BitInput, or a hot loop's BitInput::Held); needs at least 15
+// bits in the input's accumulator.
+template <typename Input>
+unsigned decode_symbol(Input& input, const DecodeTable& table) {
   const std::uint32_t v = input.peek16() & 0xFFFE;
-  const std::uint16_t entry = table.fast[v >> (16 - kFastBits)];
-  if (entry & 15) {
-    input.skip(entry & 15);
-    return entry >> 4;
-  }
-  return decode_long_symbol(input, table, v);
+  std::uint32_t entry = table.fast[v >> (16 - kFastBits)];
+  if ((entry & 15) == 0) [[unlikely]] entry = decode_long_code(table, v);
+  input.skip(entry & 15);
+  return entry >> 4;
 }

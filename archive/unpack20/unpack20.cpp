@@ -10,7 +10,6 @@
 // read consume bits, so decoding always ends. A member that runs out of input, reaches back
 // too far or makes more than its size is reported corrupt.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "archive/unpack20/unpack20.h"
@@ -19,16 +18,13 @@
 
 namespace {
 
-// The bits of a 64-bit word loaded from memory that hold its first count bytes (count < 8).
-constexpr std::uint64_t leading_bytes_mask(std::uint32_t count) {
-  if constexpr (std::endian::native == std::endian::little) return (std::uint64_t{1} << (8 * count)) - 1;
-  return ~(~std::uint64_t{0} >> (8 * count));
-}
-
 // Copies length bytes from distance back; pos is masked, the result is not. Writes only the
-// bytes asked for: the slots after them still hold the oldest history. The eight-byte groups
-// below re-read bytes near the end, so they need the source behind the destination; a source
-// ahead of it (a distance of almost the whole window) is one plain forward move.
+// bytes asked for: the slots after them still hold the oldest history. Groups of bytes are
+// moved whole, the last group ending exactly at length (so it may move some bytes twice); that
+// needs the source behind the destination by a group at least. A source ahead of it (a
+// distance of almost the whole window) is one plain forward move, and a source closer than a
+// group goes byte by byte, as each byte may repeat one just written. The window is never read
+// where the copy writes, so no load waits for a store still on its way.
 void copy_match(std::uint8_t* window, std::uint32_t pos, std::uint32_t distance, std::uint32_t length) {
   const std::uint32_t from = (pos - distance) & kWindowMask;
   if (from + length > kWindowSize || pos + length > kWindowSize) {
@@ -37,28 +33,19 @@ void copy_match(std::uint8_t* window, std::uint32_t pos, std::uint32_t distance,
   }
   std::uint8_t* to = window + pos;
   const std::uint8_t* source = window + from;
-  if (from > pos) {  // from nearly a window back: the source lies ahead, old bytes not yet overwritten
+  if (from > pos) {
     std::memmove(to, source, length);
-    return;
-  }
-  if (distance < 8) {  // overlapping: byte by byte, each byte may repeat one just written
+  } else if (distance < 8 || length < 2) {
     for (std::uint32_t i = 0; i < length; ++i) to[i] = source[i];
-    return;
-  }
-  // Eight at a time (each group's source is already written), the last group ending exactly at
-  // length; shorter matches merge into the eight bytes there when the window has them.
-  if (length >= 8) {
+  } else if (length >= 8) {
     for (std::uint32_t i = 0; i + 8 < length; i += 8) std::memcpy(to + i, source + i, 8);
     std::memcpy(to + length - 8, source + length - 8, 8);
-  } else if (pos + 8 <= kWindowSize && from + 8 <= kWindowSize) {
-    std::uint64_t copied, kept;
-    std::memcpy(&copied, source, 8);
-    std::memcpy(&kept, to, 8);
-    const std::uint64_t mask = leading_bytes_mask(length);
-    kept = (copied & mask) | (kept & ~mask);
-    std::memcpy(to, &kept, 8);
+  } else if (length >= 4) {
+    std::memcpy(to, source, 4);
+    std::memcpy(to + length - 4, source + length - 4, 4);
   } else {
-    for (std::uint32_t i = 0; i < length; ++i) to[i] = source[i];
+    std::memcpy(to, source, 2);
+    std::memcpy(to + length - 2, source + length - 2, 2);
   }
 }
 
@@ -79,8 +66,8 @@ struct Match {
 };
 
 // Decodes the rest of a main-table symbol of 256 or above, updating the match history.
-Match decode_match(Unpack20State& state, BitInput& input, unsigned symbol) {
-  MatchHistory& history = state.history;
+template <typename Input>
+Match decode_match(const Unpack20State& state, MatchHistory& history, Input& input, unsigned symbol) {
   Match match;
   if (symbol >= kMatchFirst) {
     const unsigned row = symbol - kMatchFirst;
@@ -148,13 +135,22 @@ WindowPiece Unpacker20::decode_piece(BitInput& input) {
 
 // The main loop: symbols until room bytes are made (or a little more, by the last match), the
 // input runs out or the data proves corrupt. Returns the unmasked position after them.
-std::uint32_t Unpacker20::decode_until(BitInput& in, std::uint32_t pos, std::int64_t& room) {
+std::uint32_t Unpacker20::decode_until(BitInput& input, std::uint32_t pos, std::int64_t& room) {
   Unpack20State& s = *state;
   std::uint64_t produced = s.produced;
+  // The loop's words in registers: the window's bytes it writes could otherwise be any of them.
+  BitInput::Held in(input);
+  MatchHistory history = s.history;
+  std::uint8_t* const bytes = window;
+  auto new_tables = [&] {
+    in.put_back();
+    broken = !read_tables(s, input);
+    in.take_again();
+    return !broken;
+  };
   while (room > 0) {
     pos &= kWindowMask;
-    in.refill();
-    if (in.overrun()) {
+    if (!in.refill()) {
       broken = true;
       break;
     }
@@ -162,11 +158,10 @@ std::uint32_t Unpacker20::decode_until(BitInput& in, std::uint32_t pos, std::int
       AudioState& audio = s.audio;
       const unsigned symbol = decode_symbol(in, s.audioTables[audio.current]);
       if (symbol == kAudioTableSwitch) {
-        if (!read_tables(s, in)) broken = true;
-        if (broken) break;
+        if (!new_tables()) break;
         continue;
       }
-      window[pos++] = audio_decode_byte(audio.channels[audio.current], audio.channelDelta, symbol);
+      bytes[pos++] = audio_decode_byte(audio.channels[audio.current], audio.channelDelta, symbol);
       if (++audio.current == audio.channelCount) audio.current = 0;
       ++produced;
       --room;
@@ -174,26 +169,27 @@ std::uint32_t Unpacker20::decode_until(BitInput& in, std::uint32_t pos, std::int
     }
     const unsigned symbol = decode_symbol(in, s.main);
     if (symbol < 256) {
-      window[pos++] = static_cast<std::uint8_t>(symbol);
+      bytes[pos++] = static_cast<std::uint8_t>(symbol);
       ++produced;
       --room;
       continue;
     }
-    const Match match = decode_match(s, in, symbol);
-    if (match.newTables) {
-      if (!read_tables(s, in)) broken = true;
-      if (broken) break;
+    const Match match = decode_match(s, history, in, symbol);
+    if (match.newTables) [[unlikely]] {
+      if (!new_tables()) break;
       continue;
     }
-    if (std::uint64_t{match.distance} - 1 >= produced) {  // before the first byte (or distance 0)
+    if (std::uint64_t{match.distance} - 1 >= produced) [[unlikely]] {  // before the first byte (or distance 0)
       broken = true;
       break;
     }
-    copy_match(window, pos, match.distance, match.length);
+    copy_match(bytes, pos, match.distance, match.length);
     pos += match.length;
     produced += match.length;
     room -= match.length;
   }
+  in.put_back();
+  s.history = history;
   s.produced = produced;
   return pos;
 }

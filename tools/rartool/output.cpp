@@ -87,7 +87,10 @@ int Output::write_file(ArchiveReader* reader, const ArchiveEntry& entry, const f
     std::fprintf(stderr, "rartool: %s exists (use --overwrite)\n", path.string().c_str());
     return kExitFile;
   }
-  fs::create_directories(path.parent_path(), error);
+  if (path.parent_path() != lastFolder) {  // members of one folder mostly come together
+    fs::create_directories(path.parent_path(), error);
+    lastFolder = path.parent_path();
+  }
   const fs::path temporary = temporary_in(path.parent_path());
   std::unique_ptr<std::FILE, FileCloser> file{std::fopen(temporary.string().c_str(), "wb")};
   bool written = file != nullptr;

@@ -31,4 +31,5 @@ class Output {
   Progress& progress;
   std::vector<std::uint8_t> buffer;
   std::vector<Folder> folders;
+  std::filesystem::path lastFolder;  // made (or found) for the member before
 };
