@@ -32,7 +32,7 @@ bool unpack20_comment(ArchiveReader& r, std::span<const std::uint8_t> packed, st
   std::size_t made = 0;
   for (WindowPiece piece = decoder.decode_piece(*r.bits); !piece.empty(); piece = decoder.decode_piece(*r.bits)) {
     for (const auto part : {piece.first, piece.second}) {
-      std::memcpy(text + made, part.data(), part.size());
+      if (!part.empty()) std::memcpy(text + made, part.data(), part.size());
       made += part.size();
     }
   }

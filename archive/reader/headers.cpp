@@ -36,9 +36,11 @@ struct BlockHead {
 // The name field: kept whole (up to kMaxNameField) for the Unicode form, and as a C string.
 void keep_name(std::span<const std::uint8_t> field, std::uint16_t stored_size, MemberHeader& member) {
   member.nameFieldSize = static_cast<std::uint16_t>(std::min(field.size(), kMaxNameField));
-  std::memcpy(member.nameField, field.data(), member.nameFieldSize);
   const std::size_t kept = std::min<std::size_t>(field.size(), kMaxMemberName);
-  std::memcpy(member.name, field.data(), kept);
+  if (!field.empty()) {
+    std::memcpy(member.nameField, field.data(), member.nameFieldSize);
+    std::memcpy(member.name, field.data(), kept);
+  }
   member.name[kept] = '\0';
   member.nameSize = static_cast<std::uint16_t>(std::min<std::size_t>(stored_size, kMaxMemberName));
 }

@@ -20,7 +20,7 @@ bool opens(ArchiveReader& r, const ArchiveSource& source, const char* password) 
   if (is_bad_source(source)) return fail(r, ArchiveFailure::bad_argument);
   const std::size_t length = password != nullptr ? std::strlen(password) : 0;
   if (length > kMaxArchivePassword) return fail(r, ArchiveFailure::bad_argument);
-  std::memcpy(r.password, password, length);
+  if (length > 0) std::memcpy(r.password, password, length);
   r.passwordLength = length;
   r.volumes.set_source(source);
   ArchiveStart start;

@@ -21,7 +21,7 @@ bool unpack15_comment(std::span<const std::uint8_t> packed, std::uint16_t text_c
   std::size_t done = 0;
   for (WindowPiece piece = unpacker.decode_piece(*input); !piece.empty(); piece = unpacker.decode_piece(*input)) {
     for (const auto part : {piece.first, piece.second}) {
-      std::memcpy(text.data() + done, part.data(), part.size());
+      if (!part.empty()) std::memcpy(text.data() + done, part.data(), part.size());
       done += part.size();
     }
   }
