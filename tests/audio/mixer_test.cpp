@@ -49,7 +49,7 @@ class MixerTest : public ::testing::Test {
               std::uint32_t position = 0) {
     Voice& v = voices[0];
     v.sample = &sample;
-    v.direction = 1;
+    v.direction = PlayDirection::forward;
     v.step = static_cast<std::int32_t>(step);
     v.stepFraction = step_fraction;
     v.position = position;
@@ -119,7 +119,7 @@ TEST_F(MixerTest, APingPongLoopReflectsAtBothEnds) {
   // 2.00.. and the voice goes up again, to reflect once more at 6.
   const float expected[] = {0, 10, 20, 30, 40, 50, 50, 50, 40, 30, 20, 30, 40, 50};
   for (int f = 0; f < 14; ++f) EXPECT_NEAR(left(f), expected[f], 0.01) << f;
-  EXPECT_EQ(voices[0].direction, 2);
+  EXPECT_EQ(voices[0].direction, PlayDirection::backward);
   EXPECT_EQ(voices[0].position, 5u);
 }
 
@@ -152,7 +152,7 @@ TEST_F(MixerTest, HostilePositionsAndStepsStayInsideTheSample) {
     TestSample s(std::vector<std::int16_t>(c.length, 100), c.kind, c.loopStart, c.loopLength);
     Voice& v = play(s.sample, 255, 255, c.step, c.stepFraction, c.position);
     v.positionFraction = c.fraction;
-    v.direction = c.direction;
+    v.direction = static_cast<PlayDirection>(c.direction);
     mix_voices(out.data(), 4096);
     if (c.stops) {
       EXPECT_EQ(v.sample, nullptr) << c.what;
@@ -202,12 +202,12 @@ TEST_F(MixerTest, ALevelChangeRampsOver128FramesAndAChangeDuringARampStartsAnew)
 struct Reference {
   std::vector<float> out;
   std::uint64_t position;  // 32.32
-  int direction;
+  PlayDirection direction;
   bool stopped = false;
 };
 
 Reference reference_mix(const TestSample& s, std::uint64_t position, std::uint64_t step, int frames, float gain) {
-  Reference r{std::vector<float>(static_cast<std::size_t>(2 * frames), 0.0f), position, 1};
+  Reference r{std::vector<float>(static_cast<std::size_t>(2 * frames), 0.0f), position, PlayDirection::forward};
   const std::uint64_t start = std::uint64_t{s.sample.loopStart} << 32;
   const std::uint64_t end = start + (std::uint64_t{s.sample.loopLength} << 32);
   for (int f = 0; f < frames && !r.stopped; ++f) {
@@ -216,21 +216,21 @@ Reference reference_mix(const TestSample& s, std::uint64_t position, std::uint64
     const float value = d0 + static_cast<float>((r.position & 0xFFFFFFFFu) >> 1) / 2147483648.0f * (d1 - d0);
     r.out[static_cast<std::size_t>(2 * f)] = r.out[static_cast<std::size_t>(2 * f + 1)] = value * gain;
     const std::uint64_t base = r.position & ~std::uint64_t{1};
-    if (r.direction == 1) {
+    if (r.direction == PlayDirection::forward) {
       r.position = base + step;
       if (r.position < end) continue;
       if (s.sample.loopKind == LOOP_FORWARD) {
         while (r.position >= end) r.position -= end - start;
       } else if (s.sample.loopKind == LOOP_PING_PONG) {
         r.position = 2 * end - r.position - 1;
-        r.direction = 2;
+        r.direction = PlayDirection::backward;
       } else {
         r.stopped = true;
       }
     } else {
       if (base < step || base - step < start) {
         r.position = 2 * start - (base - step) - 1;
-        r.direction = 1;
+        r.direction = PlayDirection::forward;
       } else {
         r.position = base - step;
       }
@@ -304,7 +304,7 @@ void restart_tick(ModuleContext* context) {
   Voice& v = voices[0];
   v = Voice{};
   v.sample = counting_sample;
-  v.direction = 1;
+  v.direction = PlayDirection::forward;
   v.step = 1;
   v.leftLevel = v.lastLeftLevel = v.rightLevel = v.lastRightLevel = 255;
   v.currentLeftLevel = v.currentRightLevel = 255 * 256;
