@@ -100,7 +100,7 @@ int game_main() {
   }
   prepare_game_images();
   show_loading_frame();
-  log_write(nullptr, nullptr, 0);  // an empty debug log for this run
+  log_clear();  // an empty debug log for this run
   prepare_game_board();
   run_frame_loop();
 }

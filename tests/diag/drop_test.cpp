@@ -17,7 +17,7 @@ std::string write_file(const std::filesystem::path& path, const std::vector<std:
 }
 
 TEST_F(DropTest, ADroppedModuleIsDescribedInTheEmptiedLogWhichIsThenShown) {
-  log_write("left from before", nullptr, 1);
+  log_line("left from before");
   S3mModule module;
   module.patterns.resize(1);
   const std::string path = write_file(folder / "song.s3m", s3m_bytes(module));
@@ -82,7 +82,7 @@ TEST_F(DropTest, EachDropGivesBackThePreviousFileAndInspection) {
 void discard(const char*, int) {}
 
 TEST_F(DropTest, WithASinkNothingIsWrittenAndNoViewerIsAskedFor) {
-  log_write("kept", nullptr, 1);
+  log_line("kept");
   log_set_sink(discard);
   S3mModule module;
   const std::string path = write_file(folder / "song.s3m", s3m_bytes(module));
