@@ -84,7 +84,7 @@ TEST_F(ArchivePickTest, ThreeMembersDrawOneValueAndTheMemberItPicksPlays) {
 TEST_F(ArchivePickTest, WithoutTheArchiveOrItsMembersNothingIsDrawn) {
   ASSERT_EQ(game_startup(), 1);
   EXPECT_EQ(draws, 2);
-  EXPECT_EQ(game_state.music.buffer, nullptr);
+  EXPECT_EQ(game_state.music.buffer.data, nullptr);
 
   display_reset_for_tests();
   switch_module("");
@@ -102,7 +102,7 @@ TEST_F(ArchivePickTest, AMemberThatIsNoModuleLeavesTheEmbeddedMusic) {
   std::ofstream("tavoro.rar", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   ASSERT_EQ(game_startup(), 1);
   EXPECT_EQ(draws, 3);
-  EXPECT_NE(game_state.music.buffer, nullptr) << "the member is kept until the first switch";
+  EXPECT_NE(game_state.music.buffer.data, nullptr) << "the member is kept until the first switch";
   if (!embedded_module().empty()) {
     EXPECT_NE(current_music(), nullptr) << "the embedded module plays instead";
   }
