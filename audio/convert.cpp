@@ -17,8 +17,10 @@ constexpr float kRoundingMagic = 12582912.0f;
 std::array<std::int32_t, 2 * kBlockFrames> rounded;
 
 // Clipped first, so that the rounding never leaves the 16-bit range: 32767.6 clips to 32767,
-// which is what it would round and clip to.
+// which is what it would round and clip to. A NaN, which no voice mixes, is silence rather than
+// an undefined conversion.
 inline std::int32_t to_sample(float value) {
+  value = value == value ? value : 0.0f;
   value = value < -32768.0f ? -32768.0f : value;
   value = value > 32767.0f ? 32767.0f : value;
   return static_cast<std::int32_t>((value + kRoundingMagic) - kRoundingMagic);
