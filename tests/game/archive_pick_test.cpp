@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/writer.h"
+#include "base/registry.h"
 #include "display/display.h"
 #include "display/internal.h"
 #include "game/archive_pick.h"
@@ -79,6 +80,25 @@ TEST_F(ArchivePickTest, ThreeMembersDrawOneValueAndTheMemberItPicksPlays) {
   EXPECT_EQ(current_music()->channelCount, 2 + 102 % 3) << "the third value, 102, picks member 0";
   EXPECT_EQ(player_mixing_context(), current_music());
   EXPECT_EQ(game_rand(), 103) << "the first puzzle starts from the second value after seeding";
+}
+
+// The pick itself: a random value v takes member v % 3 of three, counted in archive order, and
+// hands back that member's bytes.
+TEST_F(ArchivePickTest, TheRandomValueNamesTheMemberInArchiveOrder) {
+  write_archive(3);
+  const struct {
+    int value;
+    int member;
+  } cases[] = {{102, 0}, {103, 1}, {104, 2}};
+  for (const auto& c : cases) {
+    draws = c.value - 100;  // the next draw gives c.value
+    const LoadedModule picked = pick_archive_member(1);
+    ASSERT_NE(picked.data, nullptr) << c.value;
+    const auto* bytes = static_cast<const std::uint8_t*>(picked.data);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + picked.size), tune(static_cast<std::uint16_t>(2 + c.member)))
+        << "value " << c.value << " picks member " << c.member;
+    registry_free(picked.data, nullptr);
+  }
 }
 
 TEST_F(ArchivePickTest, WithoutTheArchiveOrItsMembersNothingIsDrawn) {
