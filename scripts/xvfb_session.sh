@@ -7,6 +7,17 @@
 #   wait_for <tries> <command...>
 #                                runs the command every 0.2 s, quietly, until it succeeds
 #                                (0) or has been tried that many times (1)
+#   game_script_start <tool>...  for a script that runs the game: skips it (exit 77) when a
+#                                tool is missing, makes the scratch folder $work, defines
+#                                fail <why> (prints FAILED: why, exits 1) and sets an exit trap
+#                                that kills the game ($game_pid), ends the X server and removes
+#                                $work
+#   played_module <capture.raw> <xmtool> <scratch folder> <module.xm>...
+#                                prints the name of the module that the game's sound capture
+#                                (SDL's disk driver) plays: two seconds of it from its first
+#                                sound on, byte for byte as xmtool renders the module from its
+#                                own first sound on (SDL writes silence while the device is
+#                                paused, before the ring plays); 1 (and why) when none does
 xvfb_pid=
 
 xvfb_start() {
@@ -37,5 +48,46 @@ wait_for() {
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.2
   done
+  return 1
+}
+
+game_script_start() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  work=$(mktemp -d)
+  game_pid=
+  fail() {
+    echo "FAILED: $*"
+    exit 1
+  }
+  trap game_script_end EXIT
+}
+
+game_script_end() {
+  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+  xvfb_stop
+  rm -rf "$work"
+}
+
+played_module() {
+  local capture=$1 xmtool=$2 scratch=$3 module capture_at render_at
+  shift 3
+  first_sound() { cmp "$1" /dev/zero 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p'; }
+  capture_at=$(first_sound "$capture")
+  [ -n "$capture_at" ] || { echo "the capture is silent"; return 1; }
+  for module in "$@"; do
+    "$xmtool" --render --seconds 6 --out "$scratch/render.wav" "$module" >/dev/null ||
+      { echo "xmtool could not render $module"; return 1; }
+    tail -c +45 "$scratch/render.wav" >"$scratch/render.raw"  # without the 44-byte WAV header
+    render_at=$(first_sound "$scratch/render.raw")
+    [ -n "$render_at" ] || { echo "the render of $module is silent"; return 1; }
+    if cmp -s -n $((44100 * 4 * 2)) -i "$((capture_at - 1)):$((render_at - 1))" "$capture" "$scratch/render.raw"; then
+      basename "$module"
+      return 0
+    fi
+  done
+  echo "the captured sound is none of: $*"
   return 1
 }

@@ -14,24 +14,9 @@ run_in=$3
 shift 3
 modules=("$@")
 
-for tool in Xvfb xdotool import convert cmp; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-[ "$run_in" = - ] && run_in=$work
 . "$(dirname "$0")/../scripts/xvfb_session.sh"
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+game_script_start Xvfb xdotool import convert cmp
+[ "$run_in" = - ] && run_in=$work
 
 xvfb_start 800x600 || fail "the X server did not start"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/capture.raw"
@@ -65,20 +50,7 @@ ended=$(date +%s%N)
 fade_ms=$(((ended - started) / 1000000))
 [ "$fade_ms" -ge 3000 ] && [ "$fade_ms" -le 5000 ] || fail "the exit took $fade_ms ms, not about 3.5 s of fade"
 
-# The capture against the tool's renders, each from its first sound on (SDL writes silence
-# while the device is paused, before the ring plays).
-first_sound() { cmp "$1" /dev/zero 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p'; }
-capture_at=$(first_sound "$work/capture.raw")
-[ -n "$capture_at" ] || fail "the capture is silent"
-compare_bytes=$((44100 * 4 * 2))  # two seconds
-for module in "${modules[@]}"; do
-  "$xmtool" --render --seconds 6 --out "$work/render.wav" "$module" >/dev/null || fail "xmtool could not render $module"
-  tail -c +45 "$work/render.wav" >"$work/render.raw"  # without the 44-byte WAV header
-  render_at=$(first_sound "$work/render.raw")
-  [ -n "$render_at" ] || fail "the render of $module is silent"
-  if cmp -s -n "$compare_bytes" -i "$((capture_at - 1)):$((render_at - 1))" "$work/capture.raw" "$work/render.raw"; then
-    echo "the game played $(basename "$module") (the capture equals the render), the scope moved, and the close faded out in $fade_ms ms with code 0"
-    exit 0
-  fi
-done
-fail "the captured sound is none of: ${modules[*]}"
+# The capture against the tool's renders.
+played=$(played_module "$work/capture.raw" "$xmtool" "$work" "${modules[@]}") || fail "$played"
+echo "the game played $played (the capture equals the render), the scope moved, and the close faded out in $fade_ms ms with code 0"
+exit 0
