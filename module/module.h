@@ -178,8 +178,8 @@ struct ModuleContext {
   SampleLoadHook sampleLoadHook;  // may be null
 };
 
-// Which way a voice moves through its sample. A trigger starts it forward; the mixer turns it at
-// the ends of a ping-pong loop. The values are the tracker's own (1 and 2).
+// Which way a voice moves through its sample: forward from each trigger, turned by the mixer at
+// the ends of a ping-pong loop. A zeroed voice holds neither; the mixer takes that as forward.
 enum class PlayDirection : std::int32_t { forward = 1, backward = 2 };
 
 // The state of one sounding sample, as the mixer sees it.
