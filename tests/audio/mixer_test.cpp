@@ -271,16 +271,16 @@ TEST_F(MixerTest, EachSideRampsFromItsOwnLevel) {
 // >>conversion
 
 // Both conversions, the interleaved one (convert_block) and the planar one the mixer uses
-// (convert_sums), on every frame: each value rounded to the nearest integer (ties to even),
-// clipped, a NaN silent; the left sample in the low half of the word, nothing written past the
-// last frame.
+// (convert_sums), on every frame: each value rounded to the nearest integer (ties to even) and
+// clipped, a NaN as the lowest value; the left sample in the low half of the word, nothing
+// written past the last frame.
 TEST(Conversion, BothFormsRoundClipAndPackLeftLow) {
   const struct {
     float value;
     std::int16_t sample;
   } values[] = {{40000.0f, 32767}, {-40000.4f, -32768}, {2.5f, 2},         {-2.5f, -2},
                 {3.5f, 4},         {0.49f, 0},          {-1.5f, -2},       {-32768.6f, -32768},
-                {32767.4f, 32767}, {std::nanf(""), 0},  {-1000.5f, -1000}};
+                {32767.4f, 32767}, {std::nanf(""), -32768},  {-1000.5f, -1000}};
   constexpr std::size_t n = std::size(values);
   // Frame i: value i on the left, value i + 3 (round the table) on the right.
   const auto right_of = [](std::size_t i) { return (i + 3) % n; };
