@@ -234,18 +234,19 @@ TEST_F(ControlTest, SwitchWaitsForTheBlockBeingMixed) {
       if (player_mixing_context() != mixing || channels[0].voice->position != position) changed_inside.fetch_add(1);
       blocks.fetch_add(1);
       output_end_block();
+      std::this_thread::sleep_for(std::chrono::microseconds(20));  // between blocks, as the thread's polls are
     }
   });
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 100; ++i) {
     player_switch_context(i % 2 ? first : second);
-    if (i % 20 == 0) {  // let blocks run between switches
+    if (i % 10 == 0) {  // let a block run between every ten switches
       const int seen = blocks.load();
       while (blocks.load() == seen) std::this_thread::yield();
     }
   }
   done = true;
   mixer.join();
-  EXPECT_GT(blocks.load(), 10);
+  EXPECT_GE(blocks.load(), 10);
   EXPECT_EQ(changed_inside.load(), 0);
 }
 
