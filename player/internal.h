@@ -65,7 +65,7 @@ struct PlayerState {
   // counts the blocks mixed since playback began (the first lap included).
   WaveRing ring;
   std::atomic<std::uint64_t> blocksMixed{0};
-  std::atomic<OutputPollHook> pollHook{nullptr};  // a test's, called by the thread at every poll
+  std::atomic<OutputPollHook> pollHook{nullptr};  // see player_set_output_poll_hook
 };
 
 extern PlayerState player_state;
