@@ -25,7 +25,7 @@ DWORD WINAPI run_thread(void* data) {
 
 PlatformThread* platform_thread_start(ThreadEntry entry, void* argument) {
   if (entry == nullptr) return nullptr;
-  auto* thread = new PlatformThread{{}, entry, argument};
+  auto* thread = new PlatformThread{{}, entry, argument, {}};
   const HANDLE handle = CreateThread(nullptr, 0, run_thread, thread, CREATE_SUSPENDED, nullptr);
   if (handle == nullptr) {
     delete thread;

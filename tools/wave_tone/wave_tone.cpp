@@ -7,9 +7,10 @@
 // 660 Hz, so a recording shows the channel order. Prints the position as it goes and a
 // summary; exit 0 when the position moved on, 1 when the device failed or stood still.
 //   wave_tone [seconds]   the tone for that long (default 3)
-//   wave_tone --restart   the device's life cycle instead: play, reset (the position stands
-//                         still), play again (the count starts over and moves), close without
-//                         a reset first; exit 0 when each step behaved so
+//   wave_tone --restart   the device's life cycle instead: play, reset (the device has no
+//                         position until it plays again), play again (the count starts over
+//                         and moves), close without a reset first; exit 0 when each step
+//                         behaved so
 // The main thread opens, starts, waits and closes.
 #include <array>
 #include <atomic>
@@ -144,10 +145,11 @@ int restart_check() {
   const std::uint32_t again_first = position();
   platform_sleep(300);
   const std::uint32_t again_later = position();
-  std::printf("restart: %u bytes played, then %u and %u while reset, then %u and %u after playing again\n",
-              unsigned(played), unsigned(reset_first), unsigned(reset_later), unsigned(again_first),
+  const bool none_while_reset = reset_first == 0xFFFFFFFF && reset_later == 0xFFFFFFFF;
+  std::printf("restart: %u bytes played, then %s while reset, then %u and %u after playing again\n",
+              unsigned(played), none_while_reset ? "no position" : "a position", unsigned(again_first),
               unsigned(again_later));
-  const bool ok = played > 0 && played != 0xFFFFFFFF && reset_first == reset_later && again &&
+  const bool ok = played > 0 && played != 0xFFFFFFFF && none_while_reset && again &&
                   again_first < played && again_later > again_first && again_later != 0xFFFFFFFF;
   std::puts(ok ? "restart: as it should" : "restart: WRONG");
   return ok ? 0 : 1;
