@@ -6,18 +6,25 @@
 #   make bench      build and run the benchmarks
 #   make win32      the 32-bit Windows program, cross-built with mingw-w64 into build-win32/
 #   make wine-check that program under Wine on virtual X servers (scripts/wine_check.sh)
+#   make install    the game and its tools under PREFIX (default /usr/local), below DESTDIR if set
+#   make package    the Debian package, build/package/quorrbal_<version>_<arch>.deb
+#   make win32-zip  the Windows zip, build-win32/package/quorrbal-<version>-win32.zip
 BUILD ?= build
+PREFIX ?= /usr/local
+DESTDIR ?=
 JOBS ?= 2
 GENERATOR ?= Ninja
 comma := ,
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := cmake ninja-build g++ clang pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool imagemagick
+            xvfb xauth xdotool imagemagick dpkg-dev lintian desktop-file-utils appstream man-db
 # The cross build, and what runs its result: Wine's 32-bit half comes from the i386 architecture.
 WIN32_PACKAGES := cmake ninja-build g++ g++-mingw-w64-i686-posix
 WINE_PACKAGES := wine wine32:i386 xvfb xauth xdotool x11-utils imagemagick sox
 
-.PHONY: deps deps-win32 deps-wine run test test-asan test-tsan bench win32 wine-check clean
+.PHONY: deps deps-win32 deps-wine run test test-asan test-tsan bench win32 wine-check install package win32-zip clean
+# What the install rules install (dist/CMakeLists.txt).
+INSTALLED := quorrbal data_archive xmtool rartool s3minspect compose desktop_files
 
 # install_missing(packages): apt-get installs those not installed yet. Another install holding
 # the package lock is waited for (up to 5 minutes), not taken as a failure.
@@ -75,8 +82,20 @@ bench: deps
 win32: deps-win32
 	$(call build_in,$(BUILD)-win32,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DQUORRBAL_TESTS=OFF -DQUORRBAL_BENCH=OFF $(if $(wildcard $(BUILD)/tools/compose/compose),-DQUORRBAL_HOST_BUILD=$(abspath $(BUILD))))
 
-wine-check: win32 deps-wine
+# The Wine check starts the game from the unpacked zip.
+wine-check: win32-zip deps-wine
 	scripts/wine_check.sh $(BUILD)-win32
+
+install: deps
+	$(call build_in,$(BUILD),,$(INSTALLED))
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+package: deps
+	$(call build_in,$(BUILD),,$(INSTALLED))
+	cd $(BUILD) && cpack -G DEB
+
+win32-zip: win32
+	cd $(BUILD)-win32 && cpack -G ZIP
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-win32

@@ -55,20 +55,22 @@ function(quorrbal_all_subdirectories)
 endfunction()
 
 # quorrbal_host_program(<tool> <command-var> <depends-var>): a build tool of tools/<tool>/ that
-# the build runs on the build machine (the window icon's writer, say). For add_custom_command,
+# the build runs on the build machine (the window icon's writer, say); <tool> may name a folder
+# deeper down (win32_checks/window_icon), the target being its last part. For add_custom_command,
 # <command-var> is what COMMAND runs and <depends-var> what DEPENDS names. A native build runs
 # its own target. A cross build cannot run what it makes, so it builds the tools named this way
 # once more for the build machine, in one host build of this source tree (headless, no tests,
 # in <build>/host-tools, its log under host-tools-prefix), and runs them from there; or, when
 # QUORRBAL_HOST_BUILD names a native build of this tree that has the tool, runs that one.
 set(QUORRBAL_HOST_BUILD "" CACHE PATH "A native build of this tree whose tools a cross build may run")
-function(quorrbal_host_program tool command_var depends_var)
+function(quorrbal_host_program tool_path command_var depends_var)
+  get_filename_component(tool "${tool_path}" NAME)
   if(NOT CMAKE_CROSSCOMPILING)
     set(${command_var} ${tool} PARENT_SCOPE)
     set(${depends_var} ${tool} PARENT_SCOPE)
     return()
   endif()
-  set(built "${QUORRBAL_HOST_BUILD}/tools/${tool}/${tool}")
+  set(built "${QUORRBAL_HOST_BUILD}/tools/${tool_path}/${tool}")
   if(QUORRBAL_HOST_BUILD AND EXISTS "${built}")
     set(${command_var} "${built}" PARENT_SCOPE)
     set(${depends_var} "${built}" PARENT_SCOPE)
@@ -78,19 +80,22 @@ function(quorrbal_host_program tool command_var depends_var)
   if(NOT tools)  # the first one: the host build is declared once every tool is known
     cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL quorrbal_declare_host_build)
   endif()
-  set_property(GLOBAL APPEND PROPERTY QUORRBAL_HOST_TOOLS ${tool})
-  set(program "${PROJECT_BINARY_DIR}/host-tools/tools/${tool}/${tool}")
+  set_property(GLOBAL APPEND PROPERTY QUORRBAL_HOST_TOOLS ${tool_path})
+  set(program "${PROJECT_BINARY_DIR}/host-tools/tools/${tool_path}/${tool}")
   set(${command_var} "${program}" PARENT_SCOPE)
   set(${depends_var} quorrbal_host_tools "${program}" PARENT_SCOPE)
 endfunction()
 
 function(quorrbal_declare_host_build)
   include(ExternalProject)
-  get_property(tools GLOBAL PROPERTY QUORRBAL_HOST_TOOLS)
+  get_property(tool_paths GLOBAL PROPERTY QUORRBAL_HOST_TOOLS)
   set(host_dir "${PROJECT_BINARY_DIR}/host-tools")
+  set(tools "")
   set(programs "")
-  foreach(tool ${tools})
-    list(APPEND programs "${host_dir}/tools/${tool}/${tool}")
+  foreach(tool_path ${tool_paths})
+    get_filename_component(tool "${tool_path}" NAME)
+    list(APPEND tools ${tool})
+    list(APPEND programs "${host_dir}/tools/${tool_path}/${tool}")
   endforeach()
   ExternalProject_Add(quorrbal_host_tools
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# The 32-bit Windows build (make win32) run under Wine on virtual X servers, driven from
-# outside with xdotool and win32_post, each step checked on what the user would see or hear:
+# The 32-bit Windows build (make win32, make win32-zip) run under Wine on virtual X servers,
+# driven from outside with xdotool and win32_post, each step checked on what the user would see
+# or hear. The game is quorrbal.exe as the zip holds it, unpacked into an empty folder and
+# started there, as Windows starts a program in its own folder:
+#   zip        the zip holds quorrbal.exe, tavoro.rar, README.txt and LICENSE.txt, the texts
+#              with CR LF line ends
 #   sound      wave_tone plays a tone through the waveOut device into ALSA's file plugin; the
 #              recording holds 440 Hz left and 660 Hz right without a seam; reset stops the
 #              position, playing again restarts it
@@ -13,14 +17,15 @@
 #              outline under the pointer; the wheel enters a digit; zoom 2 x 2 and 1 x 1; End
 #              where the screen cannot change its mode (the display falls back to the window
 #              and the game goes on); Alt+F4 fades the music out and ends it with code 0;
-#              the recording holds the game's theme
+#              the recording holds one of the pieces of the tavoro.rar beside it
 #   full_screen quorrbal.exe on a 640 x 480 screen: End covers it with the 640 x 480 picture,
 #              End again brings the window back
 #   sixteen_bit platform_probe on a 16-bit screen: the 5-6-5 converter windowed, and End takes
 #              640 x 480 at 16 bits after 32 and 24 are refused
 #   palette    quorrbal.exe on an 8-bit screen shows its message box and ends with code 1
 #   no_display quorrbal.exe without an X server says why and ends with code 1
-# Usage: wine_check.sh [build-win32 folder]. Exit 77: wine or a tool is missing (skipped).
+# Usage: wine_check.sh [build-win32 folder] (its zip in <build>/package). Exit 77: wine or a
+# tool is missing (skipped).
 # QUORRBAL_WINE_CHECKS="probe game" runs only those (by the names above; probe before the
 # window checks, which read the window frame it reports).
 # Screenshots and recordings stay in <build>/wine-check for a person to look at.
@@ -29,25 +34,27 @@ build=$(readlink -f "${1:-build-win32}")
 here=$(cd "$(dirname "$0")" && pwd)
 
 # The recording of the game's session must hold its music (QUORRBAL_CHECK_GAME_MUSIC=0 skips it),
-# and, where the native build's xmtool is at hand (the tests build it), equal its render of the
-# theme from the first sound on.
+# and, where the native build's xmtool is at hand (the tests build it), equal its render of one
+# of the archive's pieces from the first sound on.
 check_game_music=${QUORRBAL_CHECK_GAME_MUSIC:-1}
 xmtool=${QUORRBAL_XMTOOL:-$build/../build/tools/xmtool/xmtool}
 
 for tool in wine wineboot wineserver winepath Xvfb xdotool xprop import convert compare sox od; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-game=$build/game/quorrbal.exe
-probe=$build/tools/platform_probe/platform_probe.exe
-tone=$build/tools/wave_tone/wave_tone.exe
+zip=$(ls -t "$build"/package/quorrbal-*-win32.zip 2>/dev/null | head -n1)
+[ -n "$zip" ] || { echo "FAILED: no zip in $build/package (make win32-zip first)"; exit 1; }
+probe=$build/tools/win32_checks/platform_probe/platform_probe.exe
+tone=$build/tools/win32_checks/wave_tone/wave_tone.exe
 post=$build/platform/win32/win32_post.exe
-for program in "$game" "$probe" "$tone" "$post"; do
+for program in "$probe" "$tone" "$post"; do
   [ -f "$program" ] || { echo "FAILED: $program is missing (make win32 first)"; exit 1; }
 done
 
 work=$build/wine-check
 rm -rf "$work"
-mkdir -p "$work/home" "$work/run"
+mkdir -p "$work/home" "$work/run" "$work/game"
+game=$work/game/quorrbal.exe
 export WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export HOME=$work/home  # ALSA reads its .asoundrc from here
 unset WAYLAND_DISPLAY
@@ -103,10 +110,13 @@ pcm.!default {
 EOF
 }
 
-start() {  # start <log> <program> [arguments]: runs it in the background in the run folder
-  local log=$1
+# start <log> <program> [arguments]: runs it in the background in the run folder; the game in
+# its own folder, the unpacked zip, where Windows starts a program.
+start() {
+  local log=$1 folder=$work/run
   shift
-  (cd "$work/run" && exec wine "$@" >"$log" 2>&1) &
+  [ "$1" = "$game" ] && folder=$work/game
+  (cd "$folder" && exec wine "$@" >"$log" 2>&1) &
   wine_pid=$!
 }
 
@@ -174,6 +184,21 @@ same_as_background() {
     -channel B -fx "mod((j+$4)*$2+i+$3,256)/255" +channel -depth 8 "$expected" &&
     [ "$(convert "$work/$1.png" -crop "$5x$6+$3+$4" +repage -depth 8 png:- |
       compare -metric AE - "$expected" null: 2>&1)" = 0 ]
+}
+
+# >>zip
+
+# The zip unpacked into the game's empty folder: its four files, the texts for Notepad.
+zip_check() {
+  (cd "$work/game" && cmake -E tar xf "$zip") || fail "the zip $zip does not unpack"
+  local files
+  files=$(cd "$work/game" && find . -type f | sort | tr '\n' ' ')
+  [ "$files" = "./LICENSE.txt ./README.txt ./quorrbal.exe ./tavoro.rar " ] || fail "the zip holds: $files"
+  local text
+  for text in README.txt LICENSE.txt; do
+    [ "$(grep -c $'\r$' "$work/game/$text")" = "$(wc -l <"$work/game/$text")" ] || fail "$text has lines without CR LF"
+  done
+  ok "$(basename "$zip") holds quorrbal.exe, tavoro.rar, README.txt and LICENSE.txt (CR LF)"
 }
 
 # >>sound
@@ -415,19 +440,22 @@ game_check() {
     awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || fail "the game's recording is silence (RMS $rms)"
     sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/game.raw" -n remix 1 spectrogram -o "$work/game-music.png" 2>/dev/null
     ok "the game's music was recorded (RMS $rms)"
-    if [ -x "$xmtool" ] && [ -f "$build/music/theme.xm" ]; then
-      "$xmtool" --render --seconds 4 --out "$work/theme.wav" "$build/music/theme.xm" >/dev/null || fail "xmtool could not render"
-      tail -c +45 "$work/theme.wav" >"$work/theme.raw"
+    if [ -x "$xmtool" ] && [ -f "$build/music/waltz.xm" ]; then
       first_sound() { cmp "$1" /dev/zero 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p'; }
-      local at_game at_theme
+      local at_game at_piece piece played=
       at_game=$(first_sound "$work/game.raw")
-      at_theme=$(first_sound "$work/theme.raw")
       # The file plugin has no clock: Wine drains the ring about four times faster than real
       # time, faster than a 5-ms poll can refill it, so only the ring's first filling (six
       # blocks, 21,216 bytes) comes out as mixed; after it the device replays stale blocks.
-      cmp -s -n $((21216 - (at_game - 1))) -i "$((at_game - 1)):$((at_theme - 1))" "$work/game.raw" "$work/theme.raw" ||
-        fail "the recording is not the theme as xmtool renders it"
-      ok "the recording's first ring is the game's theme, byte for byte as xmtool renders it"
+      for piece in waltz shuffle; do
+        "$xmtool" --render --seconds 4 --out "$work/$piece.wav" "$build/music/$piece.xm" >/dev/null || fail "xmtool could not render"
+        tail -c +45 "$work/$piece.wav" >"$work/$piece.raw"
+        at_piece=$(first_sound "$work/$piece.raw")
+        cmp -s -n $((21216 - (at_game - 1))) -i "$((at_game - 1)):$((at_piece - 1))" "$work/game.raw" "$work/$piece.raw" &&
+          played=$piece
+      done
+      [ -n "$played" ] || fail "the recording is none of the archive's pieces as xmtool renders them"
+      ok "the recording's first ring is the archive's $played, byte for byte as xmtool renders it"
     fi
   else
     echo "(the game's music is not checked: QUORRBAL_CHECK_GAME_MUSIC=0)"
@@ -541,7 +569,7 @@ palette_check() {
 no_display_check() {
   local output code
   stop_wine
-  output=$(cd "$work/run" && env -u DISPLAY timeout 60 wine "$game" 2>&1 </dev/null)
+  output=$(cd "$work/game" && env -u DISPLAY timeout 60 wine "$game" 2>&1 </dev/null)
   code=$?
   [ "$code" = 1 ] || fail "without a display: exit code $code"
   grep -q "cannot render the framebuffer" <<<"$output" || fail "without a display, no message: $output"
@@ -550,6 +578,7 @@ no_display_check() {
 
 started=$(date +%s)
 prepare_prefix
+zip_check
 for check in ${QUORRBAL_WINE_CHECKS:-sound probe game full_screen sixteen_bit palette no_display}; do
   "${check}_check"
 done

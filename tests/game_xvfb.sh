@@ -6,24 +6,8 @@
 set -u
 game=$(readlink -f "$1")
 
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
 . "$(dirname "$0")/../scripts/xvfb_session.sh"
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
+game_script_start Xvfb xdotool import convert
 
 xvfb_start 800x600 || fail "the X server did not start"
 (cd "$work" && exec "$game" >"$work/game.log" 2>&1) &

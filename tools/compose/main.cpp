@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/version.h"
 #include "tools/compose/song.h"
 
 namespace {
@@ -18,7 +19,10 @@ void print_help(std::FILE* out) {
                "usage: compose <song source> <output.xm>\n"
                "Reads a song written as text (patterns row by row, instruments as synthesis recipes)\n"
                "and writes it as an XM module (version 0x0104, linear frequencies).\n"
-               "The format is described in music/README.md.\n"
+               "The format is described in music/README.md, installed as\n"
+               "/usr/share/doc/quorrbal/song-format.md.\n"
+               "  --help     this text\n"
+               "  --version  the version\n"
                "Exit status: 0 written, 1 a source error (file:line: problem) or a file that could not\n"
                "be read or written, 2 usage.\n");
 }
@@ -83,6 +87,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       print_help(stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("compose %s\n", quorrbal_version());
       return 0;
     }
   }

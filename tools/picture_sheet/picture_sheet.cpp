@@ -3,6 +3,7 @@
 // gradient, and writes the frame as a binary PPM to the path given (default pictures.ppm).
 // A developer's tool; runs on its own main thread and exits.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "draw/frame.h"
@@ -35,6 +36,19 @@ bool write_ppm(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage =
+      "usage: picture_sheet [out.ppm]\n"
+      "Draws the game's fonts, cursor frames, button and icon on one sheet and writes it as a\n"
+      "binary PPM image (default: pictures.ppm).\n"
+      "Exit status: 0 written, 1 a picture did not convert or the file could not be written, 2 usage.\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   std::vector<std::uint32_t> pixels(kFramebufferCapacityPixels);
   framebuffer_pixels = pixels.data();
   framebuffer_width = 400;

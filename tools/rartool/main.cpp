@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/version.h"
 #include "tools/rartool/rartool.h"
 
 namespace {
@@ -28,7 +29,7 @@ void print_help(std::FILE* out) {
                "            packs them in audio mode as N interleaved byte channels (1 to 4); --solid\n"
                "            makes one solid stream; -j stores file names without their folders;\n"
                "            --block N starts new code tables every N symbols.\n"
-               "Options: -p, --password PASSWORD   -o, --output FOLDER   -h, --help\n"
+               "Options: -p, --password PASSWORD   -o, --output FOLDER   -h, --help   --version\n"
                "\n"
                "Exit status (the highest that applies):\n"
                "  0 success\n"
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (is(argv[i], "-h", "--help")) {
       print_help(stdout);
+      return kExitOk;
+    }
+    if (is(argv[i], nullptr, "--version")) {
+      std::printf("rartool %s\n", quorrbal_version());
       return kExitOk;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "base/load_file.h"
 #include "base/registry.h"
+#include "base/version.h"
 #include "diag/log.h"
 #include "diag/s3m_inspect.h"
 
@@ -19,7 +20,8 @@ void print_help(std::FILE* out) {
                "usage: s3minspect <file>\n"
                "Inspects the file as the game inspects a dropped one, as an S3M module, and prints the\n"
                "debug log it writes. Nothing is written to disk and no viewer is opened.\n"
-               "  --help  this text\n"
+               "  --help     this text\n"
+               "  --version  the version\n"
                "Exit status: 0 taken as an S3M module, 1 not an S3M module, 2 usage or unreadable file.\n");
 }
 
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       print_help(stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("s3minspect %s\n", quorrbal_version());
       return 0;
     }
     if (std::strncmp(argv[i], "--", 2) == 0 || path != nullptr) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/version.h"
 #include "module/byte_stream.h"
 #include "module/module_check.h"
 #include "player/player.h"
@@ -25,12 +26,13 @@ void print_help(std::FILE* out) {
   for (const ToolMode* mode : modes()) std::fprintf(out, "  --%-10s %s\n", mode->name, mode->help);
   std::fprintf(out,
                "  --%-10s %s\n"
+               "  --%-10s %s\n"
                "Options:\n"
                "  --out FILE   where --render writes its WAV file (default: the module's name with .wav)\n"
                "  --seconds N  render or play N seconds (default: until the song wraps, at most 10 minutes)\n"
                "Exit status: 0 done, 1 not a loadable XM module (or no sound device for --play, or the\n"
                "WAV file could not be written), 2 usage, 3 loaded but broke an invariant.\n",
-               "help", "this text");
+               "help", "this text", "version", "the version");
 }
 
 const ToolMode* find_mode(const char* name) {
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       print_help(stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("xmtool %s\n", quorrbal_version());
       return 0;
     }
   }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -104,8 +105,16 @@ std::vector<std::uint8_t> icon_file(std::span<const Picture> pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: window_icon <output.ico>\n", stderr);
+  constexpr const char* kUsage =
+      "usage: window_icon <output.ico>\n"
+      "Writes the game's window icon, 32 x 32 and 16 x 16, as a Windows icon file.\n"
+      "Exit status: 0 written, 1 the file could not be written, 2 usage.\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const Picture big = full_size(window_icon_pixels());
