@@ -33,6 +33,13 @@ modules=("$@")
 
 . "$(dirname "$0")/../scripts/xvfb_session.sh"
 game_script_start Xvfb xdotool import convert cmp
+# Under load the output thread keeps up because it may raise its priority (real time, or a
+# nice value below 0); where this user may do neither, the load check means nothing.
+nice_limit=$(ulimit -e)
+if [ "$load_seconds" -gt 0 ] && ! chrt -r 1 true 2>/dev/null && [ "$nice_limit" != unlimited ] && [ "$nice_limit" -le 20 ]; then
+  echo "skipped: this user may raise no thread's priority (no real time, RLIMIT_NICE $nice_limit)"
+  exit 77
+fi
 [ "$run_in" = - ] && run_in=$work
 busy_pids=()
 stop_busy() {
