@@ -32,7 +32,9 @@ std::span<const std::uint8_t> embedded_module();
 
 // Start-up: registers the stream hooks and starts the music. A module picked from the data
 // archive (kept in the module buffer) plays when it loads as an XM module; otherwise the
-// embedded one does. Nothing plays when neither loads.
+// embedded one does. Nothing plays when neither loads. (For the whole-program checks only:
+// QUORRBAL_TEST_OUTPUT_STALL_MS holds the output thread still that long, once, after a
+// second of music.)
 void start_embedded_music();
 
 // The drop rule's music route: loads the file whole, stops and frees the music that plays and
@@ -40,7 +42,9 @@ void start_embedded_music();
 // file cannot be read or is no module, and then the game is silent until the next switch.
 int switch_module(const char* path);
 
-// The on_exit hook: fades the music that plays out (about three seconds) and waits 200 ms more.
+// The on_exit hook: fades the music that plays out (about three seconds) and waits 200 ms more;
+// then, when the output thread fell behind during the run, says on stderr how many blocks
+// came late (the debug log is the inspector's alone).
 void stop_music();
 
 // The archive pick hands over the member it extracted (a block of the global allocation
