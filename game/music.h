@@ -40,7 +40,9 @@ std::span<const std::uint8_t> embedded_module();
 // game_startup, once, with the member the archive pick extracted (or none): registers the
 // stream hooks and starts the music. The member plays when it loads as an XM module; otherwise
 // the embedded module does. Nothing plays when neither loads. The member becomes the module
-// buffer, which the next switch gives back.
+// buffer, which the next switch gives back. (For the whole-program checks only:
+// QUORRBAL_TEST_OUTPUT_STALL_MS holds the output thread still that long, once, after a second
+// of music.)
 void start_embedded_music(LoadedModule picked);
 
 // The drop rule's music route: loads the file whole, stops and frees the music that plays and
@@ -48,7 +50,9 @@ void start_embedded_music(LoadedModule picked);
 // file cannot be read or is no module, and then the game is silent until the next switch.
 int switch_module(const char* path);
 
-// The on_exit hook: fades the music that plays out (about three seconds) and waits 200 ms more.
+// The on_exit hook: fades the music that plays out (about three seconds) and waits 200 ms more;
+// then, when the output thread fell behind during the run, says on stderr how many blocks
+// came late (the debug log is the inspector's alone).
 void stop_music();
 
 // The context that plays, or null.
