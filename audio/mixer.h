@@ -72,8 +72,8 @@ void mix_block(ModuleContext* context);
 void mix_voices(float* out, std::int32_t frames);
 
 // Float stereo to 16-bit stereo words: each value rounded to the nearest integer (ties to
-// even) and clipped to -32768..32767; the word is right << 16 | left. Nothing happens when
-// frames <= 0 or a pointer is null.
+// even) and clipped to -32768..32767 (a NaN to -32768); the word is right << 16 | left. Nothing
+// happens when frames <= 0 or a pointer is null.
 void convert_block(std::uint32_t* destination, const float* source, std::int32_t frames);
 
 // The block the next mix_block fills (0..kRingBlocks-1). Any thread.

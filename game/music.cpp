@@ -94,20 +94,15 @@ std::int32_t stream_tell(void* handle) { return stream_of(handle) != nullptr ? s
 
 // >>starting, switching, stopping
 
-void set_module_buffer(void* data, std::int32_t size) {
-  MusicState& music = game_state.music;
-  music.buffer = data;
-  music.bufferSize = data != nullptr ? size : 0;
-}
-
 ModuleContext* current_music() { return game_state.music.current; }
 
-void start_embedded_music() {
+void start_embedded_music(LoadedModule picked) {
   arm_stall_for_checks();
   player_set_hooks({stream_open, stream_close, stream_read, stream_seek, stream_tell, nullptr, nullptr, nullptr});
   MusicState& music = game_state.music;
-  if (music.buffer != nullptr && start_module(static_cast<const std::uint8_t*>(music.buffer),
-                                              static_cast<std::size_t>(music.bufferSize))) {
+  music.buffer = picked;
+  if (picked.data != nullptr && start_module(static_cast<const std::uint8_t*>(picked.data),
+                                             static_cast<std::size_t>(std::max(picked.size, 0)))) {
     return;  // the archive's member plays
   }
   if (music.current != nullptr) free_current_music();
@@ -120,8 +115,8 @@ int switch_module(const char* path) {
   void* data = load_whole_file(path, &size);
   free_current_music();
   MusicState& music = game_state.music;
-  if (music.buffer != nullptr) registry_free(music.buffer, nullptr);
-  set_module_buffer(data, static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX)));
+  if (music.buffer.data != nullptr) registry_free(music.buffer.data, nullptr);
+  music.buffer = {data, data != nullptr ? static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX)) : 0};
   return start_module(static_cast<const std::uint8_t*>(data), size);
 }
 
