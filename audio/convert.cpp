@@ -17,10 +17,12 @@ constexpr float kRoundingMagic = 12582912.0f;
 std::array<std::int32_t, 2 * kBlockFrames> rounded;
 
 // Clipped first, so that the rounding never leaves the 16-bit range: 32767.6 clips to 32767,
-// which is what it would round and clip to.
+// which is what it would round and clip to. The comparisons are written so that a NaN (which no
+// voice mixes) fails the first and clips to -32768, at no cost, instead of reaching an undefined
+// conversion.
 inline std::int32_t to_sample(float value) {
-  value = value < -32768.0f ? -32768.0f : value;
-  value = value > 32767.0f ? 32767.0f : value;
+  value = value > -32768.0f ? value : -32768.0f;
+  value = value < 32767.0f ? value : 32767.0f;
   return static_cast<std::int32_t>((value + kRoundingMagic) - kRoundingMagic);
 }
 

@@ -103,6 +103,10 @@ void mix_block(ModuleContext* context) {
 
 std::int32_t mixer_block_index() { return mixer.blockIndex.load(std::memory_order_acquire); }
 
+void mixer_skip_to_block(std::int32_t index) {
+  if (index >= 0 && index < kRingBlocks) mixer.blockIndex.store(index, std::memory_order_release);
+}
+
 BlockInfo mixer_block_info(std::int32_t index) {
   if (index < 0 || index >= kRingBlocks) return BlockInfo{};
   return mixer.blockInfo[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);

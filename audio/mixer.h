@@ -35,9 +35,10 @@
 inline constexpr std::int32_t kBlockFrames = (kOutputRate * 20 / 1000 + 3) / 4 * 4;  // 884
 // Every volume ramp takes this many frames (about 2.9 ms).
 inline constexpr std::int32_t kRampFrames = kOutputRate * 128 / 44100;  // 128
-// The ring: the output latency of 75 ms in 20-ms steps, doubled.
-inline constexpr std::int32_t kOutputLatencyMs = 75;
-inline constexpr std::int32_t kRingBlocks = kOutputLatencyMs / 20 * 2;  // 6
+// The ring, by its blocks: six, about 120 ms. (It was once derived from an output latency of
+// 75 ms as 75 / 20 * 2 in integer division, which is how 75 ms became a 120-ms ring.) The
+// output thread mixes up to five blocks, 100 ms, ahead of the block being heard.
+inline constexpr std::int32_t kRingBlocks = 6;
 inline constexpr std::int32_t kRingFrames = kBlockFrames * kRingBlocks;  // 5304
 static_assert(kBlockFrames == 884 && kRampFrames == 128 && kRingBlocks == 6);
 
@@ -71,12 +72,15 @@ void mix_block(ModuleContext* context);
 void mix_voices(float* out, std::int32_t frames);
 
 // Float stereo to 16-bit stereo words: each value rounded to the nearest integer (ties to
-// even) and clipped to -32768..32767; the word is right << 16 | left. Nothing happens when
-// frames <= 0 or a pointer is null.
+// even) and clipped to -32768..32767 (a NaN to -32768); the word is right << 16 | left. Nothing
+// happens when frames <= 0 or a pointer is null.
 void convert_block(std::uint32_t* destination, const float* source, std::int32_t frames);
 
 // The block the next mix_block fills (0..kRingBlocks-1). Any thread.
 std::int32_t mixer_block_index();
+// The output thread, when the device has run past the blocks mixed ahead: the next block goes
+// into ring block index instead (the song goes on from where it was). Ignored outside the ring.
+void mixer_skip_to_block(std::int32_t index);
 
 // The position recorded for ring block index (a zero record for an index outside the ring).
 // The host thread's position queries.

@@ -76,7 +76,7 @@ bool outside_its_sample(const Sample& sample, Units position, const Bounds& boun
 // forwards a frame advances at most the step, backwards at most the step + 1 unit.
 std::int32_t frames_to_end(const Voice& voice, Units position, const Bounds& bounds, Units step,
                            std::int32_t frames, bool& reaches_end) {
-  const bool backward = voice.direction == 2;
+  const bool backward = voice.direction == PlayDirection::backward;
   // Forwards the end is the loop's, unless the voice already plays beyond it (a start offset
   // past the loop end): then it is the sample's.
   const Units end = (position >> 32) > (bounds.end >> 32) ? bounds.length : bounds.end;
@@ -243,7 +243,7 @@ void run_ramp(Voice& voice, Walk& walk, std::int32_t n, Sums sums) {
 // voice goes round its forward loop inside the pass (the step is shorter than the loop).
 Units mix_frames(Voice& voice, Units position, Units step, std::int32_t n, const Bounds& bounds, bool wrap_loop,
                  Sums sums) {
-  const bool backward = voice.direction == 2;
+  const bool backward = voice.direction == PlayDirection::backward;
   Walk walk{voice.sample->data, position >> 1, backward ? -((step + 1) >> 1) : step >> 1};
   if (wrap_loop) {
     walk.wrapAt = bounds.end >> 32;
@@ -273,7 +273,7 @@ Units mix_frames(Voice& voice, Units position, Units step, std::int32_t n, const
 void reflect(Voice& voice, Units& position, const Bounds& bounds) {
   const Units span = bounds.end - bounds.start;
   Units along = 0;
-  if (voice.direction == 2) {
+  if (voice.direction == PlayDirection::backward) {
     if (position >= bounds.start) return;
     along = 2 * span - 1 - (position - bounds.start);
   } else {
@@ -281,7 +281,7 @@ void reflect(Voice& voice, Units& position, const Bounds& bounds) {
     along = position - bounds.start;
   }
   along %= 2 * span;
-  voice.direction = along < span ? 1 : 2;
+  voice.direction = along < span ? PlayDirection::forward : PlayDirection::backward;
   position = along < span ? bounds.start + along : bounds.start + (2 * span - 1 - along);
 }
 
@@ -309,11 +309,14 @@ void mix_voice(Voice& voice, Sums sums, std::int32_t frames) {
     const Bounds bounds = bounds_of(sample);
     Units position = position_of(voice);
     if (outside_its_sample(sample, position, bounds)) return stop(voice);
-    if (voice.direction != 1 && (voice.direction != 2 || sample.loopKind != LOOP_PING_PONG)) voice.direction = 1;
+    if (voice.direction != PlayDirection::forward &&
+        (voice.direction != PlayDirection::backward || sample.loopKind != LOOP_PING_PONG)) {
+      voice.direction = PlayDirection::forward;  // only a ping-pong loop plays backwards
+    }
     const Units step = step_of(voice);
 
     // A forward loop longer than the step is gone round inside the pass, as often as it comes.
-    const bool wrap_loop = sample.loopKind == LOOP_FORWARD && voice.direction == 1 && step > 0 &&
+    const bool wrap_loop = sample.loopKind == LOOP_FORWARD && voice.direction == PlayDirection::forward && step > 0 &&
                            position >= bounds.start && position < bounds.end && step < bounds.end - bounds.start;
     bool reaches_end = false;
     std::int32_t n = wrap_loop ? frames : frames_to_end(voice, position, bounds, step, frames, reaches_end);

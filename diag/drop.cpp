@@ -17,7 +17,7 @@ void release_dropped_inspection() {
 }
 
 void inspect_dropped_file(const char* path) {
-  log_write(nullptr, nullptr, 1);
+  log_clear();
   release_dropped_inspection();
   std::size_t size = 0;
   DiagState& state = diag_state();

@@ -26,12 +26,20 @@ void log_write(const char* text, const char* path, int newline) {
   state.logPathSet = true;
 }
 
+void log_clear() { log_write(nullptr, nullptr, 1); }
+
+void log_clear_at(const char* path) { log_write(nullptr, path, 1); }
+
+void log_line(const char* text) { log_write(text, nullptr, 1); }
+
+void log_append(const char* text) { log_write(text, nullptr, 0); }
+
 void log_printf(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
   format_text_v(text_buffer(), format, args);
   va_end(args);
-  log_write(text_buffer().data(), nullptr, 1);
+  log_line(text_buffer().data());
 }
 
 const char* log_path() {

@@ -14,9 +14,18 @@ inline constexpr const char* kDefaultLogPath = "./debug.log";
 // followed by a line break when newline is nonzero; with a null text the file is created or
 // emptied and nothing is written. The file is path, else the path of the last write, else
 // kDefaultLogPath; that file becomes the path of later writes even when it could not be opened.
-// Start-up and the drop inspection empty the log with (null, null, 1); the inspector writes
-// its lines and the pieces of its order line with it.
+// Its callers use the named forms below.
 void log_write(const char* text, const char* path, int newline);
+
+// Empties the log: log_write(null, null, 1). Start-up, and the drop hook before each inspection.
+void log_clear();
+// Empties the file at path and makes it the log of later writes. Tests and benchmarks, which keep
+// their logs apart so.
+void log_clear_at(const char* path);
+// Appends text and a line break. The inspector's lines.
+void log_line(const char* text);
+// Appends text without a line break. The pieces of an inspector line too long for the text buffer.
+void log_append(const char* text);
 
 // Formats like printf (the log uses %i %d %u %x %X %c %s with widths and leading zeros) into
 // the shared text buffer, cut to 255 characters, and appends it to the log as one line.

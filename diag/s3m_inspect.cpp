@@ -69,13 +69,13 @@ class LogLine {
   void add_whole(const char* part) {
     const std::size_t part_length = std::strlen(part);
     if (length + part_length >= text.size() && length > 0) {
-      log_write(text.data(), nullptr, 0);
+      log_append(text.data());
       length = 0;
       text[0] = '\0';
     }
     add("%s", part);
   }
-  void write() { log_write(text.data(), nullptr, 1); }
+  void write() { log_line(text.data()); }
 
  private:
   std::array<char, kTextBufferSize> text{};

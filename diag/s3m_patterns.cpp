@@ -153,7 +153,7 @@ int inspect_patterns(S3mSummary& summary, std::span<std::uint8_t> image, std::si
 }
 
 void dump_first_pattern_channel(const S3mSummary& summary) {
-  log_write("\n channel 1 of pattern 0", nullptr, 1);
+  log_line("\n channel 1 of pattern 0");
   if (summary.orderList == nullptr || summary.patterns == nullptr || summary.enabledChannels < 2) return;
   const std::size_t first = summary.orderList[0];
   if (first >= summary.patternTableSize) return;

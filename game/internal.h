@@ -37,8 +37,7 @@ struct ScopeStep {
 // the context that plays.
 struct MusicState {
   MemoryStream stream{0, 0, nullptr};
-  void* buffer = nullptr;
-  std::int32_t bufferSize = 0;
+  LoadedModule buffer;
   ModuleContext* current = nullptr;
 };
 

@@ -3,18 +3,42 @@
 #include "game/music.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/load_file.h"
 #include "base/registry.h"
 #include "game/internal.h"
 #include "module/hooks.h"
+#include "base/output_format.h"
 #include "platform/clock.h"
+#include "player/output.h"
 #include "player/player.h"
 
 namespace {
 
 constexpr std::uint32_t kAfterFadeMs = 200;
+
+// The whole-program check of a late output thread: with QUORRBAL_TEST_OUTPUT_STALL_MS set, the
+// output thread stands still that long, once, after a second of music has been played.
+constexpr const char* kStallVariable = "QUORRBAL_TEST_OUTPUT_STALL_MS";
+constexpr std::uint64_t kStallAfterFrames = kOutputRate;
+std::atomic<std::uint32_t> stall_ms{0};
+
+void stall_once(std::uint64_t frames_played) {
+  if (frames_played < kStallAfterFrames) return;
+  if (const std::uint32_t ms = stall_ms.exchange(0)) platform_sleep(ms);
+}
+
+void arm_stall_for_checks() {
+  const char* value = std::getenv(kStallVariable);
+  const long ms = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+  if (ms <= 0 || ms > 10000) return;
+  stall_ms = static_cast<std::uint32_t>(ms);
+  player_set_output_poll_hook(stall_once);
+}
 
 MemoryStream* stream_of(void* handle) { return static_cast<MemoryStream*>(handle); }
 
@@ -70,19 +94,15 @@ std::int32_t stream_tell(void* handle) { return stream_of(handle) != nullptr ? s
 
 // >>starting, switching, stopping
 
-void set_module_buffer(void* data, std::int32_t size) {
-  MusicState& music = game_state.music;
-  music.buffer = data;
-  music.bufferSize = data != nullptr ? size : 0;
-}
-
 ModuleContext* current_music() { return game_state.music.current; }
 
-void start_embedded_music() {
+void start_embedded_music(LoadedModule picked) {
+  arm_stall_for_checks();
   player_set_hooks({stream_open, stream_close, stream_read, stream_seek, stream_tell, nullptr, nullptr, nullptr});
   MusicState& music = game_state.music;
-  if (music.buffer != nullptr && start_module(static_cast<const std::uint8_t*>(music.buffer),
-                                              static_cast<std::size_t>(music.bufferSize))) {
+  music.buffer = picked;
+  if (picked.data != nullptr && start_module(static_cast<const std::uint8_t*>(picked.data),
+                                             static_cast<std::size_t>(std::max(picked.size, 0)))) {
     return;  // the archive's member plays
   }
   if (music.current != nullptr) free_current_music();
@@ -95,8 +115,8 @@ int switch_module(const char* path) {
   void* data = load_whole_file(path, &size);
   free_current_music();
   MusicState& music = game_state.music;
-  if (music.buffer != nullptr) registry_free(music.buffer, nullptr);
-  set_module_buffer(data, static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX)));
+  if (music.buffer.data != nullptr) registry_free(music.buffer.data, nullptr);
+  music.buffer = {data, data != nullptr ? static_cast<std::int32_t>(std::min<std::size_t>(size, INT32_MAX)) : 0};
   return start_module(static_cast<const std::uint8_t*>(data), size);
 }
 
@@ -104,4 +124,9 @@ void stop_music() {
   if (game_state.music.current == nullptr) return;
   player_fade_out_and_wait();
   platform_sleep(kAfterFadeMs);
+  const std::uint64_t late = player_health().lateBlocks;
+  if (late != 0) {
+    std::fprintf(stderr, "quorrbal: %llu late blocks (the sound output fell behind; each played 20 ms of silence)\n",
+                 static_cast<unsigned long long>(late));
+  }
 }

@@ -83,13 +83,13 @@ int file_exists(const char* path) {
 int game_startup() {
   const int archive_exists = file_exists(kDataArchive);
   seed_random_generator();
-  pick_archive_member(archive_exists);
+  const LoadedModule picked = pick_archive_member(archive_exists);
   allocate_framebuffer();
   install_window_icon();
   if (!display_open(kTitle, &framebuffer_width, &framebuffer_height)) return 0;
   display_set_event_hooks(game_event_hooks());
   set_drop_routes({switch_module, inspect_dropped_file});
-  start_embedded_music();
+  start_embedded_music(picked);
   return 1;
 }
 
@@ -100,7 +100,7 @@ int game_main() {
   }
   prepare_game_images();
   show_loading_frame();
-  log_write(nullptr, nullptr, 0);  // an empty debug log for this run
+  log_clear();  // an empty debug log for this run
   prepare_game_board();
   run_frame_loop();
 }

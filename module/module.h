@@ -1,6 +1,6 @@
 // The in-memory model of a loaded XM module and the voice table.
 //
-// The XM loader (player/xm_load.cpp) fills a ModuleContext; the sequencer reads it once per
+// The XM loader (module/xm_load.cpp) fills a ModuleContext; the sequencer reads it once per
 // tick and writes the channel and voice state; the mixer reads only the voices and writes back
 // their play positions and volume ramps. Records here are plain data: a ModuleContext owns
 // everything loaded for it and is released by module_context_free (player/player.h).
@@ -178,12 +178,14 @@ struct ModuleContext {
   SampleLoadHook sampleLoadHook;  // may be null
 };
 
+// Which way a voice moves through its sample: forward from each trigger, turned by the mixer at
+// the ends of a ping-pong loop. A zeroed voice holds neither; the mixer takes that as forward.
+enum class PlayDirection : std::int32_t { forward = 1, backward = 2 };
+
 // The state of one sounding sample, as the mixer sees it.
 struct Voice {
   std::int32_t index;        // own slot in voices
-  std::int32_t volumeCopy;   // written together with volume
   std::int32_t frequency;    // Hz
-  std::int32_t panningCopy;  // written together with panning
   std::int32_t volume;       // 0..255
   std::int32_t panning;      // 0..255
   std::uint32_t startOffset;  // frames, for the next trigger; cleared when used
@@ -194,7 +196,7 @@ struct Voice {
   std::uint32_t positionFraction;  // ... and the fraction
   std::uint32_t stepFraction;      // 32.32 step per output frame, fraction
   std::int32_t step;               // ... integer part; 1 after reset
-  std::int32_t direction;          // 1 forward, 2 backward (ping-pong only)
+  PlayDirection direction;         // backward only while a ping-pong loop plays back
   std::int32_t lastLeftLevel;      // leftLevel when the current ramp began
   std::int32_t lastRightLevel;
   std::int32_t currentLeftLevel;   // level now applied, times 256

@@ -6,7 +6,7 @@
 
 // Called by module_context_create on a freshly zeroed context: reads one XM module through
 // the reader and fills the context. Returns 1 when the module loaded, 0 when the stream is not
-// an XM module or the module is unusable (see player/xm_load.cpp for what is refused). On 0
+// an XM module or the module is unusable (see module/xm_load.cpp for what is refused). On 0
 // the context may be partly filled; module_context_free releases any partial state.
 int xm_load(ModuleContext* context, Reader* reader);
 

@@ -1,17 +1,23 @@
-// The wave-output device: one looping buffer of PCM frames and a count of the bytes played.
+// The wave-output device: one looping ring of PCM blocks (platform/wave_ring.h) and a count of
+// the frames played.
 //
-// The caller owns the ring; the device plays it from its first byte, over and over, until it
-// is reset, and reports how many bytes it has played since it started (counting on across
-// repetitions of the ring, wrapping at 2^32). The caller refills the parts that the device has
-// left behind. A device that starves or is missing plays silence; it never fails later.
+// The caller owns the ring; the device plays it from its first block, lap after lap, until it
+// is reset, and counts the frames it has played since it started (64 bits, counting on across
+// laps). The caller refills the blocks that the device has left behind. A block the device
+// reaches before it was refilled for that lap is a late block: the device plays silence for it
+// (never the lap before) and counts it, where it reads the ring through wave_ring_play (SDL2,
+// headless); a device that reads the ring's memory by itself (waveOut) replays the old frames
+// and the poll counts it. A device that starves or is missing plays silence; it never fails later.
 //
 // One back-end implements it. Called by the music output (player start and stop) on the main
-// thread, except wave_out_bytes_played, which the output thread polls. The device reads the
+// thread, except wave_out_frames_played, which the output thread polls. The device reads the
 // ring on a thread of its own.
 #pragma once
 
 #include <cstdint>
 #include <span>
+
+#include "platform/wave_ring.h"
 
 struct PlatformWaveOut;
 
@@ -24,12 +30,14 @@ struct WaveFormat {
 // Opens the default output device for the format. Null on failure (no device, format refused).
 PlatformWaveOut* wave_out_open(const WaveFormat& format);
 
-// Starts playing the ring from its first byte, looping for ever. The ring must stay alive and
-// unmoved until wave_out_reset. Its size is a whole number of frames. 1 on success, 0 otherwise.
-int wave_out_play_looping(PlatformWaveOut* device, std::span<const std::uint8_t> ring);
+// Starts playing the ring from its first block, looping for ever. The ring (made ready by
+// wave_ring_reset, its first lap written and published) must stay alive and unmoved until
+// wave_out_reset. 1 on success, 0 otherwise.
+int wave_out_play_looping(PlatformWaveOut* device, WaveRing* ring);
 
-// The output thread. The bytes played since wave_out_play_looping; 0 on failure, leaving *bytes alone.
-int wave_out_bytes_played(PlatformWaveOut* device, std::uint32_t* bytes);
+// The output thread: the frames played since wave_out_play_looping; 0 on failure, leaving
+// *frames alone.
+int wave_out_frames_played(PlatformWaveOut* device, std::uint64_t* frames);
 
 // Stops playback; afterwards the device no longer touches the ring. Null is ignored.
 void wave_out_reset(PlatformWaveOut* device);

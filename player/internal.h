@@ -3,8 +3,10 @@
 // host thread and the output thread share.
 //
 // Threads: the host thread writes stopRequest, threadStarted, thread, device and mixing (the
-// last only while it holds the mixing gate); the output thread writes threadEnded, fadeEnded,
-// heardBlock and lastFadeStepTime. Every word both threads touch is an atomic of its own.
+// last only while it holds the mixing gate), and resets the ring before the thread starts; the
+// output thread writes threadEnded, fadeEnded, heardBlock, blocksMixed and lastFadeStepTime and
+// publishes the ring's blocks; the device plays the ring (platform/wave_ring.h says who touches
+// what there). Every word both threads touch is an atomic of its own.
 // The mixing gate is a small lock that both sides take with acquire and give back with
 // release: the output thread holds it for one block, the host holds it while it resets or frees
 // what the mixer reads, so neither ever sees the other's tables half-changed. threadEnded is
@@ -17,11 +19,17 @@
 #include "module/module.h"
 #include "platform/thread.h"
 #include "platform/wave_out.h"
+#include "platform/wave_ring.h"
+#include "player/output.h"
 
 // The mixing gate's states.
 inline constexpr std::int32_t kMixGateOpen = 0;
 inline constexpr std::int32_t kMixGateMixing = 1;  // the output thread is inside a block
 inline constexpr std::int32_t kMixGateHeld = 2;    // the host is changing what the mixer reads
+
+// fadeEnded: whether a finished fade-out waits to be passed to the host's faded-out hook.
+inline constexpr std::int32_t kNoFadeOutToReport = 0;
+inline constexpr std::int32_t kFadeOutToReport = 2;
 
 // What the song-progress query remembers of the context it last measured.
 struct SongProgressMemory {
@@ -46,11 +54,18 @@ struct PlayerState {
   std::atomic<bool> stopRequest{false};
   std::atomic<std::int32_t> mixGate{kMixGateOpen};
   std::atomic<bool> threadEnded{true};      // false from just before the thread starts to its end
-  std::atomic<std::int32_t> fadeEnded{0};   // 2: a finished fade-out not yet passed to the host
+  std::atomic<std::int32_t> fadeEnded{kNoFadeOutToReport};
   std::atomic<std::int32_t> heardBlock{0};  // the ring block the device is playing
   bool threadStarted = false;               // host thread only: an output thread was created
   PlatformThread* thread = nullptr;
+  ThreadPriorityGrant lastGrant;            // host thread only: the grant of the last thread, once joined
   PlatformWaveOut* device = nullptr;
+
+  // The ring's handover and counts: the device plays ring.bytes (the mixer's ring); blocksMixed
+  // counts the blocks mixed since playback began (the first lap included).
+  WaveRing ring;
+  std::atomic<std::uint64_t> blocksMixed{0};
+  std::atomic<OutputPollHook> pollHook{nullptr};  // see player_set_output_poll_hook
 };
 
 extern PlayerState player_state;

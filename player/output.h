@@ -22,3 +22,10 @@ int player_output_thread_running();
 
 // The ring block the device is playing, as the output thread last saw it (0 while stopped).
 std::int32_t player_heard_block();
+
+// Tests (and the game's stall check): a hook the output thread calls at the start of every
+// poll, on the thread, with the frames played so far. It may hold the thread (sleep, wait) to
+// stand for a thread that is late or stopped. Null: none. Host thread, at any time: the thread
+// loads it afresh at every poll.
+using OutputPollHook = void (*)(std::uint64_t frames_played);
+void player_set_output_poll_hook(OutputPollHook hook);

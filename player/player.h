@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "module/module.h"
+#include "platform/thread.h"
 
 // Host, when it wants music: loads a module through the stream hooks (module/hooks.h).
 // descriptor is passed to the open hook; sample_load_hook may be null. Returns null when the
@@ -63,6 +64,19 @@ std::int32_t player_heard_row(std::int32_t ask);
 std::int32_t player_heard_time();                // elapsed ms; 0 without context or table
 std::int32_t player_query(std::int32_t what);         // 'o': orderPosition; else songLength
 std::int32_t player_song_progress();             // percent; may start the end-of-song fade
+
+// How the output keeps up, from the start of the latest playback (it stays readable after a
+// stop, until the next start). Host thread.
+struct PlayerHealth {
+  std::uint64_t framesPlayed = 0;  // by the device
+  std::uint64_t framesMixed = 0;   // into the ring, the first lap included: up to a ring ahead of framesPlayed
+  // Blocks the device reached before the output thread had refilled them for that lap. The
+  // device played silence for each (a waveOut device replays the old lap instead), and the
+  // thread went on mixing ahead of the device from where the song was.
+  std::uint64_t lateBlocks = 0;
+  ThreadPriorityGrant priority;    // what the system granted the output thread
+};
+PlayerHealth player_health();
 
 // The current and mixing contexts (null when none).
 ModuleContext* player_current_context();

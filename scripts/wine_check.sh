@@ -229,7 +229,7 @@ sound_check() {
   (cd "$work/run" && env -u DISPLAY wine "$tone" --restart >"$work/restart.log" 2>&1) ||
     fail "the device's life cycle: $(log_lines "$work/restart.log")"
   stop_wine  # its desktop has no display: windows need a session of their own
-  ok "waveOut's reset holds the position, playing again starts it over ($(log_lines "$work/restart.log" | head -n1 | sed 's/^restart: //'))"
+  ok "waveOut's reset stops the position, playing again starts it over ($(log_lines "$work/restart.log" | head -n1 | sed 's/^restart: //'))"
   ok "waveOut played the looping ring, refilled behind its position: 440 Hz left, 660 Hz right, no seam ($(grep '^played' "$work/tone.log"))"
 }
 

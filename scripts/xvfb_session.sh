@@ -12,12 +12,22 @@
 #                                fail <why> (prints FAILED: why, exits 1) and sets an exit trap
 #                                that kills the game ($game_pid), ends the X server and removes
 #                                $work
-#   played_module <capture.raw> <xmtool> <scratch folder> <module.xm>...
-#                                prints the name of the module that the game's sound capture
-#                                (SDL's disk driver) plays: two seconds of it from its first
-#                                sound on, byte for byte as xmtool renders the module from its
-#                                own first sound on (SDL writes silence while the device is
-#                                paused, before the ring plays); 1 (and why) when none does
+#   wait_for_music <capture.raw> <seconds>
+#                                waits until the game's sound capture (SDL's disk driver) holds
+#                                that many seconds from its first sound on, and half a second
+#                                more (1 when it has not after 3 s for each second and 10 s
+#                                more): SDL's disk driver plays slower than the clock, much
+#                                slower when the disk is busy, so a fixed sleep before the close
+#                                may leave less music than is compared, the fade in its place
+#   played_module [--seconds N] <capture.raw> <xmtool> <scratch folder> <module.xm>...
+#                                prints the name of the module that the capture plays: N seconds
+#                                (2 unless told) of it from its first sound on, byte for byte
+#                                as xmtool renders the module from its own first sound on (SDL
+#                                writes silence while the device is paused, before the ring
+#                                plays); 1 when none does, and then where each one differed
+#                                (as times in the capture and in the render) and the lengths
+#   first_sound <file>           the 1-based offset of its first byte that is not zero, or nothing
+#   seconds_at <bytes>           an offset in 44,100-Hz 16-bit stereo as a time ("2.345 s")
 xvfb_pid=
 
 xvfb_start() {
@@ -71,23 +81,48 @@ game_script_end() {
   rm -rf "$work"
 }
 
+first_sound() { cmp "$1" /dev/zero 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p'; }
+
+seconds_at() { printf '%d.%03d s' $(($1 / 176400)) $(($1 % 176400 * 1000 / 176400)); }
+
+# captured_music <capture.raw> <seconds>: 0 once the capture holds them (and half a second more).
+captured_music() {
+  local at
+  at=$(first_sound "$1")
+  [ -n "$at" ] && [ $(($(stat -c %s "$1") - at)) -ge $(($2 * 176400 + 88200)) ]
+}
+
+wait_for_music() {
+  wait_for $(($2 * 15 + 50)) captured_music "$1" "$2"
+}
+
 played_module() {
-  local capture=$1 xmtool=$2 scratch=$3 module capture_at render_at
+  local seconds=2 capture module capture_at render_at compare differ at report=""
+  [ "$1" = --seconds ] && { seconds=$2; shift 2; }
+  capture=$1
+  local xmtool=$2 scratch=$3
   shift 3
-  first_sound() { cmp "$1" /dev/zero 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p'; }
+  compare=$((seconds * 176400))
   capture_at=$(first_sound "$capture")
   [ -n "$capture_at" ] || { echo "the capture is silent"; return 1; }
   for module in "$@"; do
-    "$xmtool" --render --seconds 6 --out "$scratch/render.wav" "$module" >/dev/null ||
+    "$xmtool" --render --seconds $((seconds + 4)) --out "$scratch/render.wav" "$module" >/dev/null ||
       { echo "xmtool could not render $module"; return 1; }
     tail -c +45 "$scratch/render.wav" >"$scratch/render.raw"  # without the 44-byte WAV header
     render_at=$(first_sound "$scratch/render.raw")
     [ -n "$render_at" ] || { echo "the render of $module is silent"; return 1; }
-    if cmp -s -n $((44100 * 4 * 2)) -i "$((capture_at - 1)):$((render_at - 1))" "$capture" "$scratch/render.raw"; then
+    differ=$(cmp -n "$compare" -i "$((capture_at - 1)):$((render_at - 1))" "$capture" "$scratch/render.raw" 2>&1)
+    if [ -z "$differ" ]; then
       basename "$module"
       return 0
     fi
+    at=$(sed -n '/EOF/!s/.* byte \([0-9]*\).*/\1/p' <<<"$differ")
+    if [ -n "$at" ]; then
+      report="$report; $(basename "$module"): first difference at $(seconds_at $((capture_at + at - 2))) of the capture, $(seconds_at $((render_at + at - 2))) of the render"
+    else
+      report="$report; $(basename "$module"): ${differ##*: }"  # one of them ended first
+    fi
   done
-  echo "the captured sound is none of: $*"
+  echo "the captured sound is none of: $* ($(seconds_at "$(stat -c %s "$capture")") captured, first sound at $(seconds_at $((capture_at - 1))); $(seconds_at "$compare") compared, renders of $((seconds + 4)) s)$report"
   return 1
 }

@@ -32,7 +32,7 @@ void switch_to_partner(Channel* channel) {
   Voice& fresh = voices[static_cast<std::size_t>(partner)];
   fresh = *old;
   fresh.index = partner;
-  old->volume = old->volumeCopy = 0;
+  old->volume = 0;
   old->leftLevel = old->rightLevel = 0;
   channel->voice = &fresh;
 }
@@ -42,7 +42,7 @@ void start_sample(Voice* voice, Sample* sample) {
   if (voice->startOffset >= sample->loopStart + sample->loopLength) voice->startOffset = 0;
   voice->position = voice->startOffset;
   voice->positionFraction = 0;
-  voice->direction = 1;
+  voice->direction = PlayDirection::forward;
   voice->startOffset = 0;
   voice->currentLeftLevel = voice->currentRightLevel = 0;
   voice->rampFramesLeft = 0;
@@ -105,13 +105,13 @@ void update_voice(Channel* channel, Sample* sample, const ModuleContext* context
   Voice* voice = channel->voice;
   if (flags & UPDATE_VOLUME) {
     const std::int32_t level = channel_level(channel, context);
-    voice->volume = voice->volumeCopy = level;
+    voice->volume = level;
     voice->leftLevel = left_part(level, voice->panning);
     voice->rightLevel = right_part(level, voice->panning);
   }
   if (flags & UPDATE_PANNING) {
     const std::int32_t p = envelope_panning(channel);
-    voice->panning = voice->panningCopy = p;
+    voice->panning = p;
     voice->leftLevel = left_part(voice->volume, p);
     voice->rightLevel = right_part(voice->volume, p);
   }

@@ -40,7 +40,7 @@ void set_up_voices(Sample& sample, int count) {
   for (int v = 0; v < count; ++v) {
     Voice& voice = voices[static_cast<std::size_t>(v)];
     voice.sample = &sample;
-    voice.direction = 1;
+    voice.direction = PlayDirection::forward;
     voice.position = static_cast<std::uint32_t>(v * 251);
     voice.step = v % 2;
     voice.stepFraction = 0x9E3779B9u * static_cast<std::uint32_t>(v + 1);  // 0.5 .. 2 frames a frame

@@ -57,10 +57,10 @@ void run_inspections(benchmark::State& state, const std::vector<std::uint8_t>& f
   const std::string log_file = (folder / "debug.log").string();
   diag_reset();
   log_set_sink(to_file ? nullptr : count_text);
-  log_write(nullptr, log_file.c_str(), 1);
+  log_clear_at(log_file.c_str());
   std::vector<std::uint8_t> image(file.size());
   for (auto _ : state) {
-    if (to_file) log_write(nullptr, nullptr, 1);  // the drop hook empties the log first
+    if (to_file) log_clear();  // the drop hook empties the log first
     std::copy(file.begin(), file.end(), image.begin());
     S3mSummary* summary = inspect_s3m(image.data(), image.size());
     if (summary == nullptr) {

@@ -120,8 +120,16 @@ const std::vector<std::string>& headless_opened_files();
 
 // >>wave
 
-// Moves the wave device's play position on (the bytes it has "played").
+// Plays that many bytes of the ring (through wave_ring_play, so a late block is silence) and
+// returns when they are played. Nothing happens without a device; before play or after a
+// reset it plays silence, which does not count as played.
 void headless_wave_advance(std::uint32_t bytes);
+// For the devices opened from now on (headless_reset: neither): play on a reader thread of the
+// device's own, in SDL-sized pieces, as SDL's audio callback does; keep up to max_bytes of what
+// was played (silence included) for headless_wave_captured.
+void headless_wave_use_reader_thread(bool use);
+void headless_wave_keep_capture(std::size_t max_bytes);
+std::vector<std::uint8_t> headless_wave_captured();
 bool headless_wave_open();
 bool headless_wave_playing();
 WaveFormat headless_wave_format();

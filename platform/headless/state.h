@@ -3,9 +3,12 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -46,11 +49,20 @@ struct PlatformPresenter {
   std::int32_t modeBits = 0;
 };
 
+// The wave device. The lock guards everything below it; the reader thread, when there is one,
+// plays what the test asks for (bytesAsked) and counts it done.
 struct PlatformWaveOut {
   WaveFormat format;
-  std::span<const std::uint8_t> ring;
+  std::mutex lock;
+  std::condition_variable wake;
+  WaveRing* ring = nullptr;
   bool playing = false;
-  std::atomic<std::uint32_t> bytesPlayed{0};
+  std::size_t captureLimit = 0;
+  std::vector<std::uint8_t> captured;
+  std::thread reader;
+  bool readerStop = false;
+  std::uint64_t bytesAsked = 0;
+  std::uint64_t bytesDone = 0;
 };
 
 struct HeadlessState {
@@ -72,6 +84,8 @@ struct HeadlessState {
   std::vector<bool> screenSaverSwitches;
   std::vector<std::string> openedFiles;
   std::atomic<PlatformWaveOut*> wave{nullptr};
+  bool waveReaderThread = false;       // the next device plays on a reader thread of its own
+  std::size_t waveCaptureLimit = 0;    // the next device keeps up to this many bytes it played
   HeadlessExitObserver exitObserver = nullptr;
 };
 

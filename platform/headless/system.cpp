@@ -51,6 +51,8 @@ void headless_reset() {
   state.screenSaverSwitches.clear();
   state.openedFiles.clear();
   state.exitObserver = nullptr;
+  state.waveReaderThread = false;
+  state.waveCaptureLimit = 0;
   state.screenOwner = nullptr;
   headless_set_tick_count(0);
 }

@@ -1,6 +1,6 @@
-// The headless back-end's threads: plain standard threads; the priority is left as it is.
-// A thread started here sleeps for real (platform_sleep) and leaves the test's clock alone, so
-// that only the test moves time; see clock.cpp.
+// The headless back-end's threads: plain standard threads; the priority is left as it is and
+// reported as normal. A thread started here sleeps for real (platform_sleep) and leaves the
+// test's clock alone, so that only the test moves time; see clock.cpp.
 #include <thread>
 
 #include "platform/headless/state.h"
@@ -16,6 +16,10 @@ PlatformThread* platform_thread_start(ThreadEntry entry, void* argument) {
     headless_on_platform_thread = true;
     entry(argument);
   })};
+}
+
+ThreadPriorityGrant platform_thread_priority(const PlatformThread* thread) {
+  return thread != nullptr ? ThreadPriorityGrant{ThreadPriority::normal, 0} : ThreadPriorityGrant{};
 }
 
 void platform_thread_join(PlatformThread* thread) {

@@ -1,38 +1,28 @@
 // The SDL2 back-end's wave device: SDL audio pulls from the caller's looping ring.
 //
-// SDL's audio callback runs on SDL's audio thread: it copies from the ring at the play cursor,
-// wrapping round, and counts the bytes played. The ring and cursor change only with the device
-// locked (SDL_LockAudioDevice); the count is an atomic that the music's output thread polls.
-#include <algorithm>
-#include <atomic>
-#include <cstring>
-
+// SDL's audio callback runs on SDL's audio thread: it plays the ring through wave_ring_play,
+// which hands each block over with acquire and release (a block not refilled for its lap plays
+// as silence) and counts the frames played. The ring pointer changes only with the device
+// locked (SDL_LockAudioDevice); the counts are the ring's atomics, which the music's output
+// thread polls.
 #include "platform/sdl2/sdl2_state.h"
 #include "platform/wave_out.h"
 
 struct PlatformWaveOut {
   SDL_AudioDeviceID device = 0;
-  std::span<const std::uint8_t> ring;  // empty: silence
-  std::size_t cursor = 0;
-  std::atomic<std::uint32_t> bytesPlayed{0};
+  WaveRing* ring = nullptr;  // null: silence
 };
 
 namespace {
 
 void fill_from_ring(void* data, Uint8* stream, int length) {
   auto* wave = static_cast<PlatformWaveOut*>(data);
-  const std::size_t wanted = length > 0 ? std::size_t(length) : 0;
-  if (wave->ring.empty()) {
-    std::memset(stream, 0, wanted);
+  const std::span<std::uint8_t> out{stream, length > 0 ? std::size_t(length) : 0};
+  if (wave->ring == nullptr) {
+    SDL_memset(out.data(), 0, out.size());
     return;
   }
-  for (std::size_t done = 0; done < wanted;) {
-    const std::size_t chunk = std::min(wanted - done, wave->ring.size() - wave->cursor);
-    std::memcpy(stream + done, wave->ring.data() + wave->cursor, chunk);
-    done += chunk;
-    wave->cursor = (wave->cursor + chunk) % wave->ring.size();
-  }
-  wave->bytesPlayed.fetch_add(static_cast<std::uint32_t>(wanted), std::memory_order_release);
+  wave_ring_play(*wave->ring, out);
 }
 
 bool audio_ready() {
@@ -60,20 +50,18 @@ PlatformWaveOut* wave_out_open(const WaveFormat& format) {
   return wave;
 }
 
-int wave_out_play_looping(PlatformWaveOut* wave, std::span<const std::uint8_t> ring) {
-  if (wave == nullptr || ring.empty()) return 0;
+int wave_out_play_looping(PlatformWaveOut* wave, WaveRing* ring) {
+  if (wave == nullptr || ring == nullptr || ring->blockCount == 0) return 0;
   SDL_LockAudioDevice(wave->device);
   wave->ring = ring;
-  wave->cursor = 0;
-  wave->bytesPlayed.store(0, std::memory_order_relaxed);
   SDL_UnlockAudioDevice(wave->device);
   SDL_PauseAudioDevice(wave->device, 0);
   return 1;
 }
 
-int wave_out_bytes_played(PlatformWaveOut* wave, std::uint32_t* bytes) {
-  if (wave == nullptr || bytes == nullptr) return 0;
-  *bytes = wave->bytesPlayed.load(std::memory_order_acquire);
+int wave_out_frames_played(PlatformWaveOut* wave, std::uint64_t* frames) {
+  if (wave == nullptr || frames == nullptr || wave->ring == nullptr) return 0;
+  *frames = wave_ring_frames_played(*wave->ring);
   return 1;
 }
 
@@ -81,8 +69,7 @@ void wave_out_reset(PlatformWaveOut* wave) {
   if (wave == nullptr) return;
   SDL_PauseAudioDevice(wave->device, 1);
   SDL_LockAudioDevice(wave->device);
-  wave->ring = {};
-  wave->cursor = 0;
+  wave->ring = nullptr;
   SDL_UnlockAudioDevice(wave->device);
 }
 

@@ -1,6 +1,8 @@
 // The Windows back-end's threads: CreateThread, made suspended so that the thread runs at
 // THREAD_PRIORITY_TIME_CRITICAL from its first instruction (the system may grant less; the
-// thread runs all the same). Owns the thread's handle. Started and joined on the main thread.
+// thread runs all the same). The priority it got is read back (GetThreadPriority) and kept.
+// Owns the thread's handle. Started and joined on the main thread; the grant is written before
+// the thread runs.
 #include "platform/thread.h"
 #include "platform/win32/internal.h"
 
@@ -8,6 +10,7 @@ struct PlatformThread {
   KernelHandle handle;
   ThreadEntry entry = nullptr;
   void* argument = nullptr;
+  ThreadPriorityGrant grant;
 };
 
 namespace {
@@ -22,7 +25,7 @@ DWORD WINAPI run_thread(void* data) {
 
 PlatformThread* platform_thread_start(ThreadEntry entry, void* argument) {
   if (entry == nullptr) return nullptr;
-  auto* thread = new PlatformThread{{}, entry, argument};
+  auto* thread = new PlatformThread{{}, entry, argument, {}};
   const HANDLE handle = CreateThread(nullptr, 0, run_thread, thread, CREATE_SUSPENDED, nullptr);
   if (handle == nullptr) {
     delete thread;
@@ -30,8 +33,17 @@ PlatformThread* platform_thread_start(ThreadEntry entry, void* argument) {
   }
   thread->handle.reset(handle);
   SetThreadPriority(handle, THREAD_PRIORITY_TIME_CRITICAL);
+  const int priority = GetThreadPriority(handle);
+  const ThreadPriority kind = priority == THREAD_PRIORITY_TIME_CRITICAL ? ThreadPriority::realtime
+                              : priority > THREAD_PRIORITY_NORMAL       ? ThreadPriority::raised
+                                                                        : ThreadPriority::normal;
+  thread->grant = {kind, priority};
   ResumeThread(handle);
   return thread;
+}
+
+ThreadPriorityGrant platform_thread_priority(const PlatformThread* thread) {
+  return thread != nullptr ? thread->grant : ThreadPriorityGrant{};
 }
 
 void platform_thread_join(PlatformThread* thread) {

@@ -2,8 +2,11 @@
 // (WAVE_MAPPER, no callback), given the caller's ring once as one header that loops
 // (WHDR_BEGINLOOP | WHDR_ENDLOOP, loop count 0xFFFFFFFF) and asked for its position in bytes
 // (TIME_BYTES). Owns the device handle and the prepared header; the device record closes
-// them. The music's output thread polls wave_out_bytes_played; everything else runs on the
-// main thread. The device reads the ring on the system's own thread.
+// them. The music's output thread polls wave_out_frames_played; everything else runs on the
+// main thread. The device reads the ring's memory by itself on the system's own thread, so it
+// cannot be told to play silence for a block that was not refilled: it replays the old
+// frames. The poll notes the position in the ring (wave_ring_note_bytes_played), which counts
+// those late blocks.
 #include "platform/win32/internal.h"
 
 #include <mmsystem.h>
@@ -15,6 +18,7 @@ struct PlatformWaveOut {
   WAVEHDR header{};
   bool prepared = false;  // the header holds the ring and the device knows it
   std::uint32_t bytesPerFrame = 0;
+  WaveRing* ring = nullptr;
 
   PlatformWaveOut() = default;
   PlatformWaveOut(const PlatformWaveOut&) = delete;
@@ -51,9 +55,12 @@ PlatformWaveOut* wave_out_open(const WaveFormat& format) {
   return wave;
 }
 
-int wave_out_play_looping(PlatformWaveOut* wave, std::span<const std::uint8_t> ring) {
-  if (wave == nullptr || ring.empty() || ring.size() > 0xFFFFFFFFu || ring.size() % wave->bytesPerFrame != 0) return 0;
+int wave_out_play_looping(PlatformWaveOut* wave, WaveRing* wave_ring) {
+  if (wave == nullptr || wave_ring == nullptr || wave_ring->blockCount == 0) return 0;
+  const std::span<const std::uint8_t> ring = wave_ring->bytes;
+  if (ring.size() > 0xFFFFFFFFu || ring.size() % wave->bytesPerFrame != 0) return 0;
   wave->let_go_of_ring();
+  wave->ring = wave_ring;
   WAVEHDR& header = wave->header;
   header = WAVEHDR{};
   header.lpData = reinterpret_cast<LPSTR>(const_cast<std::uint8_t*>(ring.data()));  // the device only reads it
@@ -69,9 +76,11 @@ int wave_out_play_looping(PlatformWaveOut* wave, std::span<const std::uint8_t> r
   return 1;
 }
 
-// Drivers that cannot count bytes may answer in samples (frames) instead.
-int wave_out_bytes_played(PlatformWaveOut* wave, std::uint32_t* bytes) {
-  if (wave == nullptr || bytes == nullptr) return 0;
+namespace {
+
+// The device's byte count (wrapping at 2^32). Drivers that cannot count bytes may answer in
+// samples (frames) instead.
+int device_bytes_played(PlatformWaveOut* wave, std::uint32_t* bytes) {
   MMTIME time{};
   time.wType = TIME_BYTES;
   if (waveOutGetPosition(wave->device, &time, sizeof(time)) != MMSYSERR_NOERROR) return 0;
@@ -82,8 +91,21 @@ int wave_out_bytes_played(PlatformWaveOut* wave, std::uint32_t* bytes) {
   }
 }
 
+}  // namespace
+
+int wave_out_frames_played(PlatformWaveOut* wave, std::uint64_t* frames) {
+  if (wave == nullptr || frames == nullptr || wave->ring == nullptr || !wave->prepared) return 0;
+  std::uint32_t bytes = 0;
+  if (!device_bytes_played(wave, &bytes)) return 0;
+  wave_ring_note_bytes_played(*wave->ring, bytes);
+  *frames = wave_ring_frames_played(*wave->ring);
+  return 1;
+}
+
 void wave_out_reset(PlatformWaveOut* wave) {
-  if (wave != nullptr) wave->let_go_of_ring();
+  if (wave == nullptr) return;
+  wave->let_go_of_ring();
+  wave->ring = nullptr;
 }
 
 void wave_out_close(PlatformWaveOut* wave) { delete wave; }

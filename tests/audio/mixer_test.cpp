@@ -7,8 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/internal.h"
 #include "audio/mixer.h"
 #include "module/hooks.h"
+#include "reference_mixer.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ class MixerTest : public ::testing::Test {
               std::uint32_t position = 0) {
     Voice& v = voices[0];
     v.sample = &sample;
-    v.direction = 1;
+    v.direction = PlayDirection::forward;
     v.step = static_cast<std::int32_t>(step);
     v.stepFraction = step_fraction;
     v.position = position;
@@ -119,7 +121,7 @@ TEST_F(MixerTest, APingPongLoopReflectsAtBothEnds) {
   // 2.00.. and the voice goes up again, to reflect once more at 6.
   const float expected[] = {0, 10, 20, 30, 40, 50, 50, 50, 40, 30, 20, 30, 40, 50};
   for (int f = 0; f < 14; ++f) EXPECT_NEAR(left(f), expected[f], 0.01) << f;
-  EXPECT_EQ(voices[0].direction, 2);
+  EXPECT_EQ(voices[0].direction, PlayDirection::backward);
   EXPECT_EQ(voices[0].position, 5u);
 }
 
@@ -152,7 +154,7 @@ TEST_F(MixerTest, HostilePositionsAndStepsStayInsideTheSample) {
     TestSample s(std::vector<std::int16_t>(c.length, 100), c.kind, c.loopStart, c.loopLength);
     Voice& v = play(s.sample, 255, 255, c.step, c.stepFraction, c.position);
     v.positionFraction = c.fraction;
-    v.direction = c.direction;
+    v.direction = static_cast<PlayDirection>(c.direction);
     mix_voices(out.data(), 4096);
     if (c.stops) {
       EXPECT_EQ(v.sample, nullptr) << c.what;
@@ -197,46 +199,12 @@ TEST_F(MixerTest, ALevelChangeRampsOver128FramesAndAChangeDuringARampStartsAnew)
   EXPECT_NEAR(left(64 + 128), 10000.0f, 0.01f);
 }
 
-// A frame-by-frame mixer written the plain way, for steady levels: read at P, add, move P by the
-// step (its lowest fraction bit cleared first), and handle an end as soon as P crosses it.
-struct Reference {
-  std::vector<float> out;
-  std::uint64_t position;  // 32.32
-  int direction;
-  bool stopped = false;
-};
-
-Reference reference_mix(const TestSample& s, std::uint64_t position, std::uint64_t step, int frames, float gain) {
-  Reference r{std::vector<float>(static_cast<std::size_t>(2 * frames), 0.0f), position, 1};
-  const std::uint64_t start = std::uint64_t{s.sample.loopStart} << 32;
-  const std::uint64_t end = start + (std::uint64_t{s.sample.loopLength} << 32);
-  for (int f = 0; f < frames && !r.stopped; ++f) {
-    const std::uint64_t index = r.position >> 32;
-    const float d0 = s.data[index], d1 = s.data[index + 1];
-    const float value = d0 + static_cast<float>((r.position & 0xFFFFFFFFu) >> 1) / 2147483648.0f * (d1 - d0);
-    r.out[static_cast<std::size_t>(2 * f)] = r.out[static_cast<std::size_t>(2 * f + 1)] = value * gain;
-    const std::uint64_t base = r.position & ~std::uint64_t{1};
-    if (r.direction == 1) {
-      r.position = base + step;
-      if (r.position < end) continue;
-      if (s.sample.loopKind == LOOP_FORWARD) {
-        while (r.position >= end) r.position -= end - start;
-      } else if (s.sample.loopKind == LOOP_PING_PONG) {
-        r.position = 2 * end - r.position - 1;
-        r.direction = 2;
-      } else {
-        r.stopped = true;
-      }
-    } else {
-      if (base < step || base - step < start) {
-        r.position = 2 * start - (base - step) - 1;
-        r.direction = 1;
-      } else {
-        r.position = base - step;
-      }
-    }
-  }
-  return r;
+// The patterned frames the comparisons with the plain mixer play: every value differs from
+// its neighbours, so that a position off by any fraction shows.
+std::vector<std::int16_t> patterned(std::size_t n) {
+  std::vector<std::int16_t> frames(n);
+  for (std::size_t i = 0; i < n; ++i) frames[i] = static_cast<std::int16_t>((i * 7919) % 20000 - 10000);
+  return frames;
 }
 
 // Voices of every loop kind, at steps below and above one frame, against the plain mixer: the
@@ -252,47 +220,91 @@ TEST_F(MixerTest, TheFastLoopsMixAsAFrameByFrameMixerDoes) {
       {LOOP_FORWARD, 100, 57, 0x1'3A5C1F33},   {LOOP_FORWARD, 0, 1000, 0x0'8F00F00D},
       {LOOP_FORWARD, 700, 13, 0x2'00000001},   {LOOP_NONE, 0, 0, 0x1'7FFFFFFF},
       {LOOP_PING_PONG, 300, 91, 0x0'C0000003}, {LOOP_PING_PONG, 0, 40, 0x3'12345677},
+      {LOOP_PING_PONG, 500, 2, 0x4'80000001},  // a step longer than the loop: reflected twice
   };
   for (const Case& c : cases) {
     SetUp();
-    std::vector<std::int16_t> frames(1000);
-    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<std::int16_t>((i * 7919) % 20000 - 10000);
-    TestSample s(frames, c.kind, c.loopStart, c.loopLength);
+    TestSample s(patterned(1000), c.kind, c.loopStart, c.loopLength);
     Voice& v = play(s.sample, 255, 255, static_cast<std::uint32_t>(c.step >> 32), static_cast<std::uint32_t>(c.step), 5);
-    const Reference expected = reference_mix(s, std::uint64_t{5} << 32, c.step, 3000, 1.0f);
+    Voice expected = v;
+    std::vector<float> plain(2 * 3000, 0.0f);
+    reference::mix_voice(expected, plain, 3000);
     mix_voices(out.data(), 3000);
     for (int f = 0; f < 3000; ++f) {
-      ASSERT_NEAR(left(f), expected.out[static_cast<std::size_t>(2 * f)], 0.05f) << "kind " << int(c.kind) << " frame " << f;
+      ASSERT_NEAR(left(f), plain[static_cast<std::size_t>(2 * f)], 0.05f) << "kind " << int(c.kind) << " frame " << f;
     }
-    if (expected.stopped) {
-      EXPECT_EQ(v.sample, nullptr);
-    } else {
-      EXPECT_EQ((std::uint64_t{v.position} << 32) | v.positionFraction, expected.position) << "kind " << int(c.kind);
-      EXPECT_EQ(v.direction, expected.direction);
+    EXPECT_EQ(v.sample, expected.sample) << "kind " << int(c.kind);
+    EXPECT_EQ(v.position, expected.position) << "kind " << int(c.kind);
+    EXPECT_EQ(v.positionFraction, expected.positionFraction) << "kind " << int(c.kind);
+    EXPECT_EQ(v.direction, expected.direction) << "kind " << int(c.kind);
+  }
+}
+
+// A voice panned hard left moves across the stereo field, and again while the first ramp runs,
+// and once more: each side ramps from its own level (left down from 255, right up from 0, then
+// each from where it got to). Left and right are held apart against the plain mixer.
+TEST_F(MixerTest, EachSideRampsFromItsOwnLevel) {
+  TestSample s(patterned(1000), LOOP_FORWARD, 100, 900);
+  Voice& v = play(s.sample, 255, 0, 0, 0xB0000000u);
+  Voice expected = v;
+  const struct {
+    std::int32_t left, right;
+    int frames;
+  } moves[] = {{40, 200, 60}, {200, 10, 300}, {0, 255, 90}, {0, 255, 100}};
+  for (const auto& m : moves) {
+    v.leftLevel = expected.leftLevel = m.left;
+    v.rightLevel = expected.rightLevel = m.right;
+    std::fill(out.begin(), out.end(), 0.0f);
+    std::vector<float> plain(2 * static_cast<std::size_t>(m.frames), 0.0f);
+    mix_voices(out.data(), m.frames);
+    reference::mix_voice(expected, plain, m.frames);
+    for (int f = 0; f < m.frames; ++f) {
+      ASSERT_NEAR(left(f), plain[static_cast<std::size_t>(2 * f)], 0.05f) << "left, frame " << f << " of " << m.left << "/" << m.right;
+      ASSERT_NEAR(right(f), plain[static_cast<std::size_t>(2 * f + 1)], 0.05f) << "right, frame " << f << " of " << m.left << "/" << m.right;
     }
   }
+  EXPECT_EQ(v.rampFramesLeft, 0);
+  EXPECT_EQ(v.currentLeftLevel, 0);
+  EXPECT_EQ(v.currentRightLevel, 255 * 256);
 }
 
 // >>conversion
 
-TEST(ConvertBlock, RoundsToNearestEvenClipsAndPacksLeftLow) {
-  const float in[] = {40000.0f, -40000.4f, 2.5f, -2.5f, 3.5f, 0.49f, -32768.6f, 32767.4f, std::nanf("")};
-  std::array<std::uint32_t, 5> words{};
-  convert_block(words.data(), in, 4);
-  const auto left = [&](int i) { return static_cast<std::int16_t>(words[static_cast<std::size_t>(i)] & 0xFFFF); };
-  const auto right = [&](int i) { return static_cast<std::int16_t>(words[static_cast<std::size_t>(i)] >> 16); };
-  EXPECT_EQ(left(0), 32767);
-  EXPECT_EQ(right(0), -32768);
-  EXPECT_EQ(left(1), 2);
-  EXPECT_EQ(right(1), -2);
-  EXPECT_EQ(left(2), 4);
-  EXPECT_EQ(right(2), 0);
-  EXPECT_EQ(left(3), -32768);
-  EXPECT_EQ(right(3), 32767);
-  convert_block(words.data() + 4, in + 8, 0);  // nothing for 0 frames or null pointers
-  convert_block(nullptr, in, 4);
-  convert_block(words.data(), nullptr, 4);
-  EXPECT_EQ(words[4], 0u);
+// Both conversions, the interleaved one (convert_block) and the planar one the mixer uses
+// (convert_sums), on every frame: each value rounded to the nearest integer (ties to even) and
+// clipped, a NaN as the lowest value; the left sample in the low half of the word, nothing
+// written past the last frame.
+TEST(Conversion, BothFormsRoundClipAndPackLeftLow) {
+  const struct {
+    float value;
+    std::int16_t sample;
+  } values[] = {{40000.0f, 32767}, {-40000.4f, -32768}, {2.5f, 2},         {-2.5f, -2},
+                {3.5f, 4},         {0.49f, 0},          {-1.5f, -2},       {-32768.6f, -32768},
+                {32767.4f, 32767}, {std::nanf(""), -32768},  {-1000.5f, -1000}};
+  constexpr std::size_t n = std::size(values);
+  // Frame i: value i on the left, value i + 3 (round the table) on the right.
+  const auto right_of = [](std::size_t i) { return (i + 3) % n; };
+  std::vector<float> interleaved, left, right;
+  for (std::size_t i = 0; i < n; ++i) {
+    left.push_back(values[i].value);
+    right.push_back(values[right_of(i)].value);
+    interleaved.insert(interleaved.end(), {left.back(), right.back()});
+  }
+  std::vector<std::uint32_t> from_block(n + 1, 0xDEADBEEF), from_sums(n + 1, 0xDEADBEEF);
+  convert_block(from_block.data(), interleaved.data(), static_cast<std::int32_t>(n));
+  convert_sums(from_sums.data(), left.data(), right.data(), static_cast<std::int32_t>(n));
+  std::vector<std::uint32_t> words(n + 1, 0xDEADBEEF);
+  for (std::size_t i = 0; i < n; ++i) {
+    words[i] = static_cast<std::uint32_t>(static_cast<std::uint16_t>(values[right_of(i)].sample)) << 16 |
+               static_cast<std::uint16_t>(values[i].sample);
+  }
+  EXPECT_EQ(from_block, words);
+  EXPECT_EQ(from_sums, words);
+
+  convert_block(from_block.data(), interleaved.data(), 0);  // nothing for 0 frames or null pointers
+  convert_block(nullptr, interleaved.data(), 4);
+  convert_block(from_block.data(), nullptr, 4);
+  EXPECT_EQ(from_block, words);
 }
 
 // >>the block level
@@ -304,7 +316,7 @@ void restart_tick(ModuleContext* context) {
   Voice& v = voices[0];
   v = Voice{};
   v.sample = counting_sample;
-  v.direction = 1;
+  v.direction = PlayDirection::forward;
   v.step = 1;
   v.leftLevel = v.lastLeftLevel = v.rightLevel = v.lastRightLevel = 255;
   v.currentLeftLevel = v.currentRightLevel = 255 * 256;

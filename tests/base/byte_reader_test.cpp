@@ -33,6 +33,36 @@ TEST(ByteReaderTest, AReadPastTheEndGivesZeroAndStaysFailed) {
   EXPECT_FALSE(reader.ok()) << "but the failure is remembered";
 }
 
+// Every width: a value that ends on the last byte is read whole; over data one byte shorter the
+// same value would end one byte past it, and gives 0 and fails. (That byte is still in memory,
+// so only the bounds check stops the read.)
+TEST(ByteReaderTest, AValueEndingOneBytePastTheDataGivesZeroAndFails) {
+  struct Case {
+    std::size_t width;
+    std::uint64_t (*read)(ByteReader&);
+    std::uint64_t atTheEnd;
+  };
+  const Case cases[] = {
+      {1, [](ByteReader& r) -> std::uint64_t { return r.u8(); }, 0xBB},
+      {2, [](ByteReader& r) -> std::uint64_t { return r.u16(); }, 0xBBAA},
+      {4, [](ByteReader& r) -> std::uint64_t { return r.u32(); }, 0xBBAAFEFF},
+      {8, [](ByteReader& r) -> std::uint64_t { return r.u64(); }, 0xBBAAFEFF12345678},
+  };
+  for (const Case& c : cases) {
+    const std::size_t start = kBytes.size() - c.width;
+    ByteReader whole{kBytes};
+    whole.skip(start);
+    EXPECT_EQ(c.read(whole), c.atTheEnd) << c.width << " bytes";
+    EXPECT_TRUE(whole.ok()) << c.width << " bytes";
+
+    ByteReader shorter{std::span(kBytes).first(kBytes.size() - 1)};
+    shorter.skip(start);
+    EXPECT_EQ(c.read(shorter), 0u) << c.width << " bytes";
+    EXPECT_FALSE(shorter.ok()) << c.width << " bytes";
+    EXPECT_EQ(shorter.position(), shorter.size()) << c.width << " bytes";
+  }
+}
+
 TEST(ByteReaderTest, SkipsSeeksAndTakesOnlyWhatIsThere) {
   struct Case {
     const char* what;

@@ -100,17 +100,48 @@ TEST_F(CorpusTest, ARealSongReadsAsItsBytesSay) {
   EXPECT_EQ(dump[1], "A-4 2");
 }
 
-// Real modules cut short and with bytes changed at random (a fixed seed): logs without failure.
+// What inspecting bytes may do, whatever they hold: a file with the module marker gets more
+// than its first line (at least the song's name), one without gets the first line alone; and of
+// the file's bytes only the order count and the flags byte of an invalid sample change.
+void expect_inspected_as_promised(const std::vector<std::uint8_t>& bytes, const std::uint8_t* image,
+                                  const S3mSummary* summary, const std::vector<std::string>& lines) {
+  const bool marked = bytes.size() > 29 && bytes[28] == 0x1A && (bytes[29] == 16 || bytes[29] == 17);
+  if (marked) {
+    EXPECT_GE(lines.size(), 2u);
+  } else {
+    EXPECT_EQ(lines.size(), 1u);
+  }
+  std::vector<std::size_t> allowed;
+  if (summary != nullptr) {
+    allowed = {32, 33};
+    for (std::size_t j = 0; j < summary->sampleTableSize; ++j) {
+      if (summary->samples[j] != nullptr) allowed.push_back(static_cast<std::size_t>(summary->samples[j]->flags - image));
+    }
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (image[i] != bytes[i] && std::find(allowed.begin(), allowed.end(), i) == allowed.end()) {
+      ADD_FAILURE() << "byte " << i << " of the file changed";
+      return;
+    }
+  }
+}
+
+// Real modules cut short and with bytes changed at random (a fixed seed): each gives its log
+// as promised, and the sanitizer builds see no read outside the file.
 TEST_F(CorpusTest, CutAndCorruptedRealModulesGiveTheirLogs) {
   const auto files = corpus_files("s3m", ".s3m");
   if (files.empty()) SKIP_WITHOUT_CORPUS("S3M corpus");
   std::mt19937 random(1234);
+  const auto inspect_as_promised = [&](const std::vector<std::uint8_t>& bytes) {
+    log_clear();
+    const S3mSummary* summary = inspect(bytes);
+    expect_inspected_as_promised(bytes, last_image(), summary, log_lines());
+  };
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     const std::vector<std::uint8_t> bytes = read_file_bytes(file);
     for (std::size_t cut : {std::size_t{30}, std::size_t{48}, std::size_t{97}, bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
-      log_write(nullptr, nullptr, 1);
-      inspect(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(cut, bytes.size()))));
+      inspect_as_promised(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(cut, bytes.size()))));
     }
     for (int round = 0; round < 8; ++round) {
       std::vector<std::uint8_t> corrupted = bytes;
@@ -119,9 +150,7 @@ TEST_F(CorpusTest, CutAndCorruptedRealModulesGiveTheirLogs) {
         const std::size_t span = round % 2 == 0 ? std::min<std::size_t>(corrupted.size(), 1024) : corrupted.size();
         corrupted[random() % span] = static_cast<std::uint8_t>(random());
       }
-      log_write(nullptr, nullptr, 1);
-      inspect(corrupted);
-      EXPECT_FALSE(log_lines().empty());
+      inspect_as_promised(corrupted);
     }
   }
 }

@@ -29,7 +29,7 @@ class DiagTest : public ::testing::Test {
              ("quorrbal-diag-" + std::to_string(random()) + "-" + std::to_string(random()));
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     logFile = (folder / "debug.log").string();
-    log_write(nullptr, logFile.c_str(), 1);  // this test's log, empty
+    log_clear_at(logFile.c_str());  // this test's log, empty
   }
 
   void TearDown() override {

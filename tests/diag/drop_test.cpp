@@ -1,8 +1,11 @@
 // The drop hook: the log is emptied, the file loaded and inspected, the log shown for an S3M
 // module; the previous drop's bytes and inspection are given back at the next drop.
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "base/registry.h"
+#include "diag/internal.h"
 #include "diag_fixture.h"
 #include "support/s3m_writer.h"
 
@@ -17,7 +20,7 @@ std::string write_file(const std::filesystem::path& path, const std::vector<std:
 }
 
 TEST_F(DropTest, ADroppedModuleIsDescribedInTheEmptiedLogWhichIsThenShown) {
-  log_write("left from before", nullptr, 1);
+  log_line("left from before");
   S3mModule module;
   module.patterns.resize(1);
   const std::string path = write_file(folder / "song.s3m", s3m_bytes(module));
@@ -51,8 +54,9 @@ void record_release(void* block) {
   std::free(block);
 }
 
-// Each drop gives back the one before, whole: the file's bytes, the inspection's blocks and its
-// registry (the sanitizers see no leak and no use of freed bytes).
+// Each drop gives back the one before, whole: every block of the inspection's registry, the
+// registry's own array and the file's bytes, each once; the inspection of the drop itself stays
+// until the next one. (The sanitizers see no leak and no use of freed bytes.)
 TEST_F(DropTest, EachDropGivesBackThePreviousFileAndInspection) {
   S3mModule module;
   module.instruments.resize(3);
@@ -60,16 +64,29 @@ TEST_F(DropTest, EachDropGivesBackThePreviousFileAndInspection) {
   const std::string path = write_file(folder / "song.s3m", s3m_bytes(module));
   g_released.clear();
   registry_set_release_function(record_release);
+  // What the drop that is kept holds: the file's bytes and the count of its inspection's blocks.
+  const auto kept = [] {
+    const S3mSummary* summary = diag_state().droppedSummary;
+    EXPECT_NE(summary, nullptr);
+    return std::pair{diag_state().droppedImage, summary != nullptr ? registry_count(summary->registry) : 0};
+  };
   inspect_dropped_file(path.c_str());
-  EXPECT_EQ(g_released.size(), 0u);
+  EXPECT_TRUE(g_released.empty());
   const std::vector<std::string> first = log_lines();
-  inspect_dropped_file(path.c_str());
-  // Six tables, three descriptors, one pattern, the registry's array, the file.
-  EXPECT_EQ(g_released.size(), 12u);
-  inspect_dropped_file(path.c_str());
-  EXPECT_EQ(g_released.size(), 24u);
-  diag_reset();
-  EXPECT_EQ(g_released.size(), 36u);
+  for (int drop = 0; drop < 3; ++drop) {
+    const auto [image, blocks] = kept();
+    ASSERT_GT(blocks, 0u);
+    g_released.clear();
+    if (drop < 2) {
+      inspect_dropped_file(path.c_str());
+    } else {
+      diag_reset();
+    }
+    EXPECT_EQ(g_released.size(), blocks + 2) << "its blocks, the registry's array and the file";
+    EXPECT_EQ(std::count(g_released.begin(), g_released.end(), image), 1);
+    std::sort(g_released.begin(), g_released.end());
+    EXPECT_EQ(std::adjacent_find(g_released.begin(), g_released.end()), g_released.end()) << "each given back once";
+  }
   registry_set_release_function(nullptr);
   // The same file gives the same log, but for the address of its bytes.
   std::vector<std::string> again = log_lines();
@@ -82,7 +99,7 @@ TEST_F(DropTest, EachDropGivesBackThePreviousFileAndInspection) {
 void discard(const char*, int) {}
 
 TEST_F(DropTest, WithASinkNothingIsWrittenAndNoViewerIsAskedFor) {
-  log_write("kept", nullptr, 1);
+  log_line("kept");
   log_set_sink(discard);
   S3mModule module;
   const std::string path = write_file(folder / "song.s3m", s3m_bytes(module));

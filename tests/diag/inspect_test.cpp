@@ -171,7 +171,7 @@ TEST_F(InspectTest, AFileThatIsNoS3mEndsEarlyWithNullAndAsksForNoViewer) {
   };
   for (const EarlyEnd& c : cases) {
     SCOPED_TRACE(c.what);
-    log_write(nullptr, nullptr, 1);
+    log_clear();
     EXPECT_EQ(inspect(c.file), nullptr);
     std::vector<std::string> expected = {first_line(last_image(), c.file.size())};
     if (c.secondLine) {
@@ -183,13 +183,13 @@ TEST_F(InspectTest, AFileThatIsNoS3mEndsEarlyWithNullAndAsksForNoViewer) {
   }
   EXPECT_TRUE(headless_opened_files().empty());
 
-  log_write(nullptr, nullptr, 1);
+  log_clear();
   EXPECT_EQ(inspect_s3m(nullptr, 0), nullptr);
   EXPECT_EQ(log_lines(), std::vector<std::string>{"enter load s3m, song is 0 ko size and is at 0x0"});
 }
 
 TEST_F(InspectTest, TheFirstLineGivesTheSizeInKilobytes) {
-  log_write(nullptr, nullptr, 1);
+  log_clear();
   std::vector<std::uint8_t> file = with_byte(std::vector<std::uint8_t>(5000, 0), 28, 0);
   inspect(file);
   EXPECT_TRUE(log_lines().front().starts_with("enter load s3m, song is 4 ko size and is at 0x"));
@@ -410,7 +410,7 @@ TEST_F(InspectTest, UnpackingChecksThePackedLengthAndTheRowSize) {
     m.patterns.resize(1);
     m.patterns[0].packedLength = c.packedLength;
     m.patterns[0].rawData = c.rawData;
-    log_write(nullptr, nullptr, 1);
+    log_clear();
     const S3mSummary* summary = inspect(s3m_bytes(m));
     ASSERT_NE(summary, nullptr);
     std::vector<std::string> expected = {"now get the 1 patterns", "\tload pattern   0 (from order  0)"};
@@ -442,7 +442,7 @@ TEST_F(InspectTest, APatternRunningPastTheEndOfTheFileStopsThere) {
     SCOPED_TRACE(cut.keep);
     m.cutAt = start + cut.keep;
     const std::vector<std::uint8_t> file = s3m_bytes(m);
-    log_write(nullptr, nullptr, 1);
+    log_clear();
     const S3mSummary* summary = inspect(file);
     ASSERT_NE(summary, nullptr);
     std::vector<std::string> expected = {"now get the 1 patterns", "\tload pattern   0 (from order  0)"};

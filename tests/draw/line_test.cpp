@@ -1,4 +1,5 @@
 // Lines and the dashed outline: which pixels, which colours, and nothing outside the frame.
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <utility>
@@ -145,6 +146,23 @@ TEST_F(OutlineTest, CrawlsOnePixelAfterTheInterval) {
   EXPECT_EQ(moved, expected);
   frame_time = 60;
   EXPECT_EQ(draw_box_outline(), moved) << "one move per interval";
+}
+
+// The crawl over two whole cycles of the dash period (120 moves each): every move shifts the
+// dashes exactly one pixel along the walk, the wrap of the phase to 0 included, and the dashes
+// stand as at the start after each whole cycle and at no other move.
+TEST_F(OutlineTest, CrawlsOnePixelAtEveryMoveThroughTheWrapOfItsPhase) {
+  constexpr int kPeriod = 60 + 60;
+  frame_time = 10;
+  const auto first = draw_box_outline();
+  auto previous = first;
+  for (int move = 1; move <= 2 * kPeriod + 1; ++move) {
+    frame_time += 43;
+    const auto now = draw_box_outline();
+    ASSERT_TRUE(std::equal(previous.begin() + 1, previous.end(), now.begin())) << "move " << move;
+    ASSERT_EQ(now == first, move % kPeriod == 0) << "move " << move;
+    previous = now;
+  }
 }
 
 TEST_F(OutlineTest, OffTheFrameIsClippedNotWrittenOutside) {

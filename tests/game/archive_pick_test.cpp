@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/writer.h"
+#include "base/registry.h"
 #include "display/display.h"
 #include "display/internal.h"
 #include "game/archive_pick.h"
@@ -81,10 +82,29 @@ TEST_F(ArchivePickTest, ThreeMembersDrawOneValueAndTheMemberItPicksPlays) {
   EXPECT_EQ(game_rand(), 103) << "the first puzzle starts from the second value after seeding";
 }
 
+// The pick itself: a random value v takes member v % 3 of three, counted in archive order, and
+// hands back that member's bytes.
+TEST_F(ArchivePickTest, TheRandomValueNamesTheMemberInArchiveOrder) {
+  write_archive(3);
+  const struct {
+    int value;
+    int member;
+  } cases[] = {{102, 0}, {103, 1}, {104, 2}};
+  for (const auto& c : cases) {
+    draws = c.value - 100;  // the next draw gives c.value
+    const LoadedModule picked = pick_archive_member(1);
+    ASSERT_NE(picked.data, nullptr) << c.value;
+    const auto* bytes = static_cast<const std::uint8_t*>(picked.data);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + picked.size), tune(static_cast<std::uint16_t>(2 + c.member)))
+        << "value " << c.value << " picks member " << c.member;
+    registry_free(picked.data, nullptr);
+  }
+}
+
 TEST_F(ArchivePickTest, WithoutTheArchiveOrItsMembersNothingIsDrawn) {
   ASSERT_EQ(game_startup(), 1);
   EXPECT_EQ(draws, 2);
-  EXPECT_EQ(game_state.music.buffer, nullptr);
+  EXPECT_EQ(game_state.music.buffer.data, nullptr);
 
   display_reset_for_tests();
   switch_module("");
@@ -102,7 +122,7 @@ TEST_F(ArchivePickTest, AMemberThatIsNoModuleLeavesTheEmbeddedMusic) {
   std::ofstream("tavoro.rar", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   ASSERT_EQ(game_startup(), 1);
   EXPECT_EQ(draws, 3);
-  EXPECT_NE(game_state.music.buffer, nullptr) << "the member is kept until the first switch";
+  EXPECT_NE(game_state.music.buffer.data, nullptr) << "the member is kept until the first switch";
   if (!embedded_module().empty()) {
     EXPECT_NE(current_music(), nullptr) << "the embedded module plays instead";
   }

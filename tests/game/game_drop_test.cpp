@@ -34,7 +34,7 @@ class GameDropTest : public ::testing::Test {
     folder = fs::temp_directory_path() / ("quorrbal_game_drop_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(folder);
     logFile = (folder / "debug.log").string();
-    log_write(nullptr, logFile.c_str(), 0);  // the log goes to the test's folder
+    log_clear_at(logFile.c_str());  // the log goes to the test's folder
     ASSERT_EQ(game_startup(), 1);
     ASSERT_EQ(prepare_game_images(), 1);
     prepare_game_board();

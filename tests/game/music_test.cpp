@@ -64,12 +64,12 @@ class MusicTest : public ::testing::Test {
     folder = fs::temp_directory_path() / ("quorrbal_music_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder);
-    start_embedded_music();  // registers the stream hooks
+    start_embedded_music({});  // registers the stream hooks
   }
   void TearDown() override {
     switch_module("");  // nothing to read: the music stops and every buffer is given back
     EXPECT_EQ(current_music(), nullptr);
-    EXPECT_EQ(game_state.music.buffer, nullptr);
+    EXPECT_EQ(game_state.music.buffer.data, nullptr);
     headless_reset();
     fs::remove_all(folder);
   }
@@ -99,11 +99,11 @@ TEST_F(MusicTest, ADroppedModuleReplacesTheMusicAndFreesThePreviousFile) {
   ModuleContext* first = current_music();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(player_current_context(), first);
-  void* first_buffer = game_state.music.buffer;
+  void* first_buffer = game_state.music.buffer.data;
   const std::size_t registered = registry_count(nullptr);
 
   EXPECT_EQ(switch_module(tune.c_str()), 1);
-  EXPECT_NE(game_state.music.buffer, nullptr);
+  EXPECT_NE(game_state.music.buffer.data, nullptr);
   EXPECT_EQ(registry_count(nullptr), registered) << "the first file's block was given back";
   EXPECT_NE(first_buffer, nullptr);
 }

@@ -2,6 +2,8 @@
 // queries and song progress.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "audio/mixer.h"
@@ -212,25 +214,40 @@ TEST_F(ControlTest, SongProgressAndItsEnd) {
 }
 
 // The output thread takes the gate around each block; a switch must never reset the tables
-// in the middle of one (ThreadSanitizer checks the accesses).
+// in the middle of one. A stand-in for the thread looks at the mixing context and a channel at
+// the start and at the end of each block: they must not change inside it (ThreadSanitizer also
+// checks the accesses).
 TEST_F(ControlTest, SwitchWaitsForTheBlockBeingMixed) {
   ModuleContext* first = load_module(2, 4);
   ModuleContext* second = load_module(2, 4);
   player_start(first);
   std::atomic<bool> done{false};
+  std::atomic<int> blocks{0};
+  std::atomic<int> changed_inside{0};
   std::thread mixer([&] {
     while (!done.load()) {
       if (!output_begin_block()) continue;
       ModuleContext* mixing = player_mixing_context();
-      for (int c = 0; c < mixing->channelCount; ++c) channels[c].voice->position += 1;
-      mixing->tick += 1;
+      channels[0].voice->position += 1;  // a reset in between would zero it
+      const std::uint32_t position = channels[0].voice->position;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (player_mixing_context() != mixing || channels[0].voice->position != position) changed_inside.fetch_add(1);
+      blocks.fetch_add(1);
       output_end_block();
+      std::this_thread::sleep_for(std::chrono::microseconds(20));  // between blocks, as the thread's polls are
     }
   });
-  for (int i = 0; i < 200; ++i) player_switch_context(i % 2 ? first : second);
+  for (int i = 0; i < 100; ++i) {
+    player_switch_context(i % 2 ? first : second);
+    if (i % 10 == 0) {  // let a block run between every ten switches
+      const int seen = blocks.load();
+      while (blocks.load() == seen) std::this_thread::yield();
+    }
+  }
   done = true;
   mixer.join();
-  EXPECT_EQ(player_mixing_context(), first);
+  EXPECT_GE(blocks.load(), 10);
+  EXPECT_EQ(changed_inside.load(), 0);
 }
 
 // A hook that runs inside a block (post-mix) may use the control operations without waiting

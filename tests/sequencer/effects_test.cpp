@@ -28,6 +28,8 @@ const Probe kVolume = [](const Channel& c, const ModuleContext&) { return c.volu
 const Probe kPeriod = [](const Channel& c, const ModuleContext&) { return c.period; };
 const Probe kPeriodDelta = [](const Channel& c, const ModuleContext&) { return c.periodDelta; };
 const Probe kPanning = [](const Channel& c, const ModuleContext&) { return c.panning; };
+const Probe kVolumeDelta = [](const Channel& c, const ModuleContext&) { return c.volumeDelta; };
+const Probe kPosition = [](const Channel& c, const ModuleContext&) { return static_cast<std::int32_t>(c.voice->position); };
 const Probe kLevel = [](const Channel& c, const ModuleContext&) { return c.voice->volume; };
 const Probe kGlobal = [](const Channel&, const ModuleContext& m) {
   return m.globalVolume.load();
@@ -43,16 +45,21 @@ constexpr XmCell fx(std::uint8_t effect, std::uint8_t param, std::uint8_t volume
 class EffectTest : public SequencerTest {
  protected:
   void run_cases(const std::vector<EffectCase>& cases, const Probe& probe, std::uint16_t flags = MODULE_LINEAR_FREQUENCIES) {
-    for (const EffectCase& c : cases) {
-      module = basic_module();
-      module.flags = flags;
-      for (const Step& s : c.steps) set(s.row, 0, s.cell);
-      start();
-      ticks(c.ticks);
-      EXPECT_EQ(probe(channel(0), *ctx), c.expected) << c.name;
-      module_context_free(ctx);
-      ctx = nullptr;
-    }
+    for (const EffectCase& c : cases) EXPECT_EQ(play(c.steps, c.ticks, probe, flags), c.expected) << c.name;
+  }
+
+  // Plays the cells on channel 0 of a fresh basic module for the given ticks; the probe's value.
+  std::int32_t play(const std::vector<Step>& steps, int tick_count, const Probe& probe,
+                    std::uint16_t flags = MODULE_LINEAR_FREQUENCIES) {
+    module = basic_module();
+    module.flags = flags;
+    for (const Step& s : steps) set(s.row, 0, s.cell);
+    start();
+    ticks(tick_count);
+    const std::int32_t value = probe(channel(0), *ctx);
+    module_context_free(ctx);
+    ctx = nullptr;
+    return value;
   }
 };
 
@@ -80,12 +87,10 @@ TEST_F(EffectTest, VolumeColumn) {
 TEST_F(EffectTest, VolumeEffects) {
   run_cases({
       {"Axy slides down on the other ticks", {{0, note(0x30, 0xA, 0x02)}}, 6, 22},
-      {"A00 keeps sliding with the memory", {{0, note(0x30, 0xA, 0x02)}, {1, fx(0xA, 0)}}, 12, 12},
       {"the high nibble wins", {{0, note(0x30, 0xA, 0x21)}}, 6, 42},
       {"up stops at 64", {{0, note(0, 0xA, 0x40)}}, 6, 64},
       {"Cxx is not limited", {{0, note(0, 0xC, 0x80)}}, 1, 128},
       {"EAy", {{0, note(0x30, 0xE, 0xA3)}}, 6, 35},
-      {"EBy shares its memory with EAy", {{0, note(0x30, 0xE, 0xA3)}, {1, fx(0xE, 0xB0)}}, 7, 32},
       {"ECy cuts at tick y", {{0, note(0, 0xE, 0xC2)}}, 3, 0},
       {"ECy not before", {{0, note(0, 0xE, 0xC2)}}, 2, 64},
       {"EC0 never cuts", {{0, note(0, 0xE, 0xC0)}}, 6, 64},
@@ -124,7 +129,6 @@ TEST_F(EffectTest, GlobalVolume) {
       {"Gxx", {{0, note(0, 0x10, 0x20)}}, 1, 32},
       {"Gxx at most 64", {{0, note(0, 0x10, 0x50)}}, 1, 64},
       {"Hxy slides on the other ticks", {{0, note(0, 0x11, 0x02)}}, 6, 54},
-      {"H00 uses the memory", {{0, note(0, 0x11, 0x02)}, {1, fx(0x11, 0)}}, 12, 44},
       {"Hxy up stops at 64", {{0, note(0, 0x10, 0x3E)}, {1, fx(0x11, 0x10)}}, 12, 64},
   }, kGlobal);
 }
@@ -132,17 +136,13 @@ TEST_F(EffectTest, GlobalVolume) {
 TEST_F(EffectTest, Portamento) {
   run_cases({
       {"1xx slides up on the other ticks", {{0, note(0, 1, 0x10)}}, 6, 4608 - 5 * 64},
-      {"100 uses the memory", {{0, note(0, 1, 0x10)}, {1, fx(1, 0)}}, 12, 4608 - 10 * 64},
       {"1xx stops at 56", {{0, note(0, 1, 0xFF)}}, 6, 56},
       {"2xx has no limit", {{0, note(0, 2, 0xFF)}}, 6, 4608 + 5 * 1020},
       {"E1y fine, on the row tick", {{0, note(0, 0xE, 0x13)}}, 6, 4596},
-      {"E10 memory", {{0, note(0, 0xE, 0x13)}, {1, fx(0xE, 0x10)}}, 7, 4584},
       {"E2y", {{0, note(0, 0xE, 0x23)}}, 6, 4620},
-      {"X1y extra fine", {{0, note(0, 0x21, 0x12)}, {1, fx(0x21, 0x10)}}, 7, 4604},
       {"X2y", {{0, note(0, 0x21, 0x22)}}, 6, 4610},
       {"3xx slides towards the new note", {{0, note()}, {1, {.note = 61, .effect = 3, .param = 0x08}}}, 12, 4608 - 5 * 32},
       {"3xx stops at the target", {{0, note()}, {1, {.note = 61, .effect = 3, .param = 0x40}}}, 12, 3840},
-      {"300 uses its speed", {{0, note()}, {1, {.note = 61, .effect = 3, .param = 0x08}}, {2, fx(3, 0)}}, 18, 4608 - 10 * 32},
       {"5xy slides with the stored speed", {{0, note()}, {1, {.note = 61, .effect = 3, .param = 0x08}}, {2, fx(5, 0x01)}}, 18, 4608 - 10 * 32},
       {"volume column Fy slides on the other ticks", {{0, note()}, {1, {.note = 61, .effect = 3, .param = 0x01}}, {2, fx(0, 0, 0xFF)}}, 13, 4588},
       {"to the target", {{0, note()}, {1, {.note = 61, .effect = 3, .param = 0x01}}, {2, fx(0, 0, 0xFF)}}, 14, 3840},
@@ -151,6 +151,51 @@ TEST_F(EffectTest, Portamento) {
   run_cases({
       {"5xy slides the volume too", {{0, note(0x30)}, {1, fx(5, 0x02)}}, 12, 22},
   }, kVolume);
+}
+
+// Every memory the effects keep: a row with a non-zero parameter, then a row with 0 (or a zero
+// nibble), which must go on with the remembered value; the probe reads where it shows.
+TEST_F(EffectTest, AZeroParameterGoesOnWithTheLastNonZeroOne) {
+  struct MemoryCase {
+    std::string name;
+    std::vector<Step> steps;
+    int ticks;
+    Probe probe;
+    std::int32_t expected;
+  };
+  const XmCell slide_to_61 = {.note = 61, .effect = 3, .param = 0x08};  // 32 period units a tick
+  const MemoryCase cases[] = {
+      {"100 portamento up", {{0, note(0, 1, 0x10)}, {1, fx(1, 0)}}, 12, kPeriod, 4608 - 10 * 64},
+      {"200 portamento down", {{0, note(0, 2, 0x10)}, {1, fx(2, 0)}}, 12, kPeriod, 4608 + 10 * 64},
+      {"300 tone portamento", {{0, note()}, {1, slide_to_61}, {2, fx(3, 0)}}, 18, kPeriod, 4608 - 10 * 32},
+      {"300 after a new note keeps the speed", {{0, note()}, {1, slide_to_61}, {2, note()}, {3, {.note = 61, .effect = 3}}},
+       24, kPeriod, 4608 - 5 * 32},
+      {"3xx after a new note takes its own speed",
+       {{0, note()}, {1, slide_to_61}, {2, note()}, {3, {.note = 61, .effect = 3, .param = 0x20}}}, 24, kPeriod,
+       4608 - 5 * 128},
+      {"volume column F0 tone portamento",
+       {{0, note()}, {1, {.note = 61, .effect = 3, .param = 0x01}}, {2, fx(0, 0, 0xF1)}, {3, fx(0, 0, 0xF0)}}, 24,
+       kPeriod, 4608 - 5 * 4 - 10 * 64},
+      {"4x0 vibrato keeps its depth", {{0, note(0, 4, 0x4F)}, {1, fx(4, 0x80)}}, 12, kPeriodDelta, 108},
+      {"40y vibrato keeps its speed", {{0, note(0, 4, 0x4F)}, {1, fx(4, 0x08)}}, 12, kPeriodDelta, 24},
+      {"500 volume slide", {{0, note(0x30)}, {1, fx(5, 0x02)}, {2, fx(5, 0)}}, 18, kVolume, 12},
+      {"600 volume slide", {{0, note(0x30)}, {1, fx(6, 0x02)}, {2, fx(6, 0)}}, 18, kVolume, 12},
+      {"700 tremolo speed and depth", {{0, note(0x30, 0xE, 0x72)}, {1, fx(7, 0x88)}, {2, fx(7, 0)}}, 17, kVolumeDelta,
+       31},
+      {"900 sample offset", {{0, note(0, 9, 2)}, {1, note(0, 9, 0)}}, 7, kPosition, 512},
+      {"A00 volume slide", {{0, note(0x30, 0xA, 0x02)}, {1, fx(0xA, 0)}}, 12, kVolume, 12},
+      {"H00 global volume slide", {{0, note(0, 0x11, 0x02)}, {1, fx(0x11, 0)}}, 12, kGlobal, 44},
+      {"P00 panning slide", {{0, note(0, 0x19, 0x02)}, {1, fx(0x19, 0)}}, 12, kPanning, 108},
+      {"R00 retrigger interval and volume", {{0, note(0x10, 0x1B, 0x91)}, {1, fx(0x1B, 0)}}, 12, kVolume, 10},
+      {"T00 tremor times", {{0, note(0, 0x1D, 0x11)}, {1, fx(0x1D, 0)}}, 8, kLevel, 0},
+      {"X10 extra-fine up", {{0, note(0, 0x21, 0x12)}, {1, fx(0x21, 0x10)}}, 7, kPeriod, 4604},
+      {"X20 extra-fine down", {{0, note(0, 0x21, 0x22)}, {1, fx(0x21, 0x20)}}, 7, kPeriod, 4612},
+      {"E10 fine portamento up", {{0, note(0, 0xE, 0x13)}, {1, fx(0xE, 0x10)}}, 7, kPeriod, 4584},
+      {"E20 fine portamento down", {{0, note(0, 0xE, 0x23)}, {1, fx(0xE, 0x20)}}, 7, kPeriod, 4632},
+      {"EA0 fine volume up", {{0, note(0x30, 0xE, 0xA3)}, {1, fx(0xE, 0xA0)}}, 7, kVolume, 38},
+      {"EB0 fine volume down, with EAy's memory", {{0, note(0x30, 0xE, 0xA3)}, {1, fx(0xE, 0xB0)}}, 7, kVolume, 32},
+  };
+  for (const MemoryCase& c : cases) EXPECT_EQ(play(c.steps, c.ticks, c.probe), c.expected) << c.name;
 }
 
 TEST_F(EffectTest, TonePortamentoKeepsNoteInstrumentAndSample) {
@@ -189,7 +234,6 @@ TEST_F(EffectTest, Panning) {
       {"E8y", {{0, note(0, 0xE, 0x8F)}}, 1, 240},
       {"Pxy right", {{0, note(0, 0x19, 0x20)}}, 6, 138},
       {"Pxy left", {{0, note(0, 0x19, 0x02)}}, 6, 118},
-      {"P00 memory", {{0, note(0, 0x19, 0x02)}, {1, fx(0x19, 0)}}, 12, 108},
       {"Pxy at most 255", {{0, note(0, 8, 250)}, {1, fx(0x19, 0xF0)}}, 12, 255},
       {"Pxy at least 0", {{0, note(0, 8, 5)}, {1, fx(0x19, 0x0F)}}, 12, 0},
   }, kPanning);

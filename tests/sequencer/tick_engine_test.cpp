@@ -82,6 +82,26 @@ TEST_F(SongPositionTest, JumpBeyondTheSongAndBreakAbove63GoToTheStart) {
   EXPECT_EQ(play_rows(2), (Positions{{1, 0}, {2, 0}}));
 }
 
+// In patterns of 128 rows a break still reaches row 63 at most: 64 and beyond start the next
+// pattern at row 0, though it has those rows.
+TEST_F(SongPositionTest, ABreakIntoALongPatternReachesRow63AtMost) {
+  const struct {
+    std::uint8_t param;  // Dxy: decimal row x * 10 + y
+    int row;
+  } cases[] = {{0x63, 63}, {0x64, 0}, {0x99, 0}};
+  for (const auto& c : cases) {
+    module.patterns.clear();
+    module.add_pattern(128);
+    module.add_pattern(128);
+    module.orders = {0, 1};
+    module.set(0, 0, 0, {.effect = 0xD, .param = c.param});
+    start();
+    EXPECT_EQ(play_rows(3), (Positions{{0, 0}, {1, c.row}, {1, c.row + 1}})) << "D" << std::hex << int(c.param);
+    module_context_free(ctx);
+    ctx = nullptr;
+  }
+}
+
 TEST_F(SongPositionTest, PatternLoopRepeatsTheRowsBetweenItsMarks) {
   four_orders();
   module.set(0, 1, 0, {.effect = 0xE, .param = 0x60});

@@ -71,7 +71,6 @@ TEST_F(VoiceUpdateTest, LevelsAndStereoPlacement) {
     update(UPDATE_VOLUME);
     const Voice& v = *ch.voice;
     EXPECT_EQ(v.volume, c.level) << c.envelope << " " << c.volume << " " << c.panning;
-    EXPECT_EQ(v.volumeCopy, c.level);
     EXPECT_EQ(v.leftLevel, c.left) << c.panning;
     EXPECT_EQ(v.rightLevel, c.right) << c.panning;
   }
@@ -89,7 +88,6 @@ TEST_F(VoiceUpdateTest, PanningEnvelopeMovesWithinTheRoomLeft) {
     update(UPDATE_PANNING | UPDATE_VOLUME);
     update(UPDATE_PANNING);
     EXPECT_EQ(ch.voice->panning, c.result) << c.panning << " " << c.envelope;
-    EXPECT_EQ(ch.voice->panningCopy, c.result);
     EXPECT_EQ(ch.voice->leftLevel, 127 * (255 - c.result) / 255);
     EXPECT_EQ(ch.voice->rightLevel, 127 * c.result / 255);
   }
@@ -149,7 +147,6 @@ TEST_F(VoiceUpdateTest, TriggerMovesASoundingNoteToThePartnerVoice) {
   EXPECT_EQ(voices[5].sample, &sample);
   EXPECT_EQ(voices[5].position, 400u);
   EXPECT_EQ(voices[5].volume, 0);
-  EXPECT_EQ(voices[5].volumeCopy, 0);
   EXPECT_EQ(voices[5].leftLevel, 0);
   EXPECT_EQ(voices[5].rightLevel, 0);
 
@@ -166,7 +163,7 @@ TEST_F(VoiceUpdateTest, StartOffsetAndPositionReset) {
     update(UPDATE_TRIGGER);
     EXPECT_EQ(ch.voice->position, position) << offset;
     EXPECT_EQ(ch.voice->startOffset, 0u);
-    EXPECT_EQ(ch.voice->direction, 1);
+    EXPECT_EQ(ch.voice->direction, PlayDirection::forward);
   }
   ch.voice->position = 300;
   ch.voice->positionFraction = 77;
