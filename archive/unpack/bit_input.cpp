@@ -7,19 +7,18 @@ void BitInput::start(PackedSource& data) {
   packed = &data;
   delivered = 0;
   base = 0;
-  pos = fill = 0;
-  bits = 0;
-  count = 0;
+  fill = 0;
+  word = BitWord{};
   sourceDone = ranOut = false;
   reload();
 }
 
 void BitInput::reload() {
   if (!sourceDone) {
-    const std::size_t tail = pos < fill ? fill - pos : 0;
-    std::memmove(buffer, buffer + pos, tail);
-    base += pos;
-    pos = 0;
+    const std::size_t tail = word.pos < fill ? fill - word.pos : 0;
+    std::memmove(buffer, buffer + word.pos, tail);
+    base += word.pos;
+    word.pos = 0;
     fill = tail;
     const std::size_t request = (kBufferBytes - fill) & ~std::size_t{15};
     const std::size_t got = packed->read(std::span(buffer + fill, request));
@@ -28,9 +27,9 @@ void BitInput::reload() {
     if (got < request) sourceDone = true;  // the source fills every request until its data ends
     std::memset(buffer + fill, 0, kPadding);
   }
-  if (sourceDone && pos > fill + kSlack) {
+  if (sourceDone && word.pos > fill + kSlack) {
     ranOut = true;
-    base += pos - fill;  // keep the count of consumed bits growing
-    pos = fill;
+    base += word.pos - fill;  // keep the count of consumed bits growing
+    word.pos = fill;
   }
 }
