@@ -5,7 +5,7 @@
 # bound for a module, the inspector's 511 blocks of at most 64 KB, the reader's few MB).
 # archive_read is also seeded, when the build has rartool, with small archives written of this
 # checkout's text files (compressed, stored, audio mode, solid, encrypted with the password the
-# target tries).
+# target tries), and with the corpus's volume sets, each glued into one file.
 # usage: fuzz/run.sh <target> <build-dir configured with QUORRBAL_FUZZ=ON and clang> <seconds>
 set -e
 target=$1
@@ -33,7 +33,15 @@ case $target in
       "$tool" create "$work/written/solid.rar" --solid -p m271k --block 200 "$text" "$root/fuzz/CMakeLists.txt" >/dev/null
       set -- "$@" "$work/written"
     fi
-    [ -d "$corpus/rar" ] && set -- "$@" "$corpus/rar/v13-20" "$corpus/rar/malformed" "$corpus/rar/refuse"
+    if [ -d "$corpus/rar" ]; then
+      # Each volume set glued into one input: the target cuts it into volumes again.
+      mkdir -p "$work/glued"
+      for set in "$corpus"/rar/v13-20-volumes/*/; do
+        # shellcheck disable=SC2046 # the volumes' names have no spaces
+        cat $(ls "$set"*.rar | sort) $(ls "$set"*.r[0-9][0-9] 2>/dev/null | sort) > "$work/glued/$(basename "$set").rar"
+      done
+      set -- "$@" "$work/glued" "$corpus/rar/v13-20" "$corpus/rar/malformed" "$corpus/rar/refuse"
+    fi
     ;;
   *) echo "no seeds known for $target" >&2 ;;
 esac

@@ -2,6 +2,8 @@
 # Holds the tree to the layer order of layers.txt:
 #   - a folder's code includes only its own headers and those of folders on lower lines (so no
 #     two folders include each other), and never a test's;
+#   - a folder with a layers.txt of its own (archive/) holds its parts to that order in the same
+#     way: a part is a sub-folder or a header at the folder's root;
 #   - only a platform back-end (platform/<back-end>/) includes an operating-system or SDL header;
 #   - README.md's table of folders lists them in the same order as layers.txt.
 # Prints every breach and exits 1 when there is one. usage: scripts/check_layers.sh [root]
@@ -44,6 +46,39 @@ for folder in "${order[@]}"; do
       breach "$file includes an operating-system header outside a platform back-end"
     fi
   done < <(find "$folder" \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -print0)
+done
+
+# Folders with an inside order of their own: <folder>/layers.txt names its parts, bottom first.
+check_parts() {
+  local folder=$1
+  declare -A part_rank
+  local number=0 line part
+  while read -r line; do
+    [[ -z "$line" || "$line" == \#* ]] && continue
+    for part in $line; do part_rank[$part]=$number; done
+    number=$((number + 1))
+  done < "$folder/layers.txt"
+  local file own include target
+  while IFS= read -r -d '' file; do
+    own=${file#"$folder"/}
+    own=${own%%/*}
+    if [[ -z "${part_rank[$own]+set}" ]]; then
+      breach "$file is in no part of $folder/layers.txt"
+      continue
+    fi
+    while IFS= read -r include; do
+      target=${include#"$folder"/}
+      target=${target%%/*}
+      if [[ -z "${part_rank[$target]+set}" ]]; then
+        breach "$file includes $include, in no part of $folder/layers.txt"
+      elif [[ "$target" != "$own" && ${part_rank[$target]} -ge ${part_rank[$own]} ]]; then
+        breach "$file ($folder part $own) includes $folder/$target (not below it)"
+      fi
+    done < <(grep -h "^#include \"$folder/" "$file" | sed 's/^#include "\([^"]*\)".*/\1/' || true)
+  done < <(find "$folder" \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -print0)
+}
+for folder in "${order[@]}"; do
+  [[ -f "$folder/layers.txt" ]] && check_parts "$folder"
 done
 
 # README's table: rows that begin with a folder name in backticks, in layer order.

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "archive/crc32.h"
+#include "archive/format/crc32.h"
 
 void crypt15_set_keys(Cipher15State& state, std::span<const char> password) {
   std::uint32_t crc = 0xFFFFFFFF;  // the CRC register, not inverted at the end

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr std::uint16_t MEMBER_UNICODE_NAME = 0x0200;  // the name field may hold both forms
+#include "archive/format/blocks.h"  // MEMBER_UNICODE_NAME: the name field may hold both forms
 
 // Lister and extractor, for each member: writes the name for stored (the whole name field),
 // flags (the member header's) and host_os into out, NUL-terminated, and returns its length in

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/crc32.h"
+#include "archive/format/crc32.h"
+#include "archive/unpack/span_source.h"
 #include "archive/unpack15/unpack15.h"
 
 bool unpack15_comment(std::span<const std::uint8_t> packed, std::uint16_t text_crc, std::span<std::uint8_t> text) {
@@ -14,16 +15,13 @@ bool unpack15_comment(std::span<const std::uint8_t> packed, std::uint16_t text_c
   HeapBlock input_block;
   BitInput* input = allocate_record<BitInput>(input_block);
   if (input == nullptr || !unpacker.prepare()) return false;
-  MemoryArchive memory{packed.data(), static_cast<std::uint32_t>(packed.size()), 0};
-  ArchiveInput source;
-  if (!source.open(&memory)) return false;
-  PackedData data{source, packed.size(), nullptr};
-  input->start(data, packed.size());
+  SpanSource data{packed};
+  input->start(data);
   unpacker.begin_member(false, text.size());
   std::size_t done = 0;
   for (WindowPiece piece = unpacker.decode_piece(*input); !piece.empty(); piece = unpacker.decode_piece(*input)) {
     for (const auto part : {piece.first, piece.second}) {
-      std::memcpy(text.data() + done, part.data(), part.size());
+      if (!part.empty()) std::memcpy(text.data() + done, part.data(), part.size());
       done += part.size();
     }
   }

@@ -37,16 +37,9 @@
 #include <cstdint>
 #include <span>
 
-#include "archive/bit_input.h"
-#include "archive/internal.h"
-
-// The new bytes of one decode_piece call: the window wraps, so they may come in two spans.
-// Valid until the next call on the same decoder.
-struct WindowPiece {
-  std::span<const std::uint8_t> first, second;
-  std::size_t size() const { return first.size() + second.size(); }
-  bool empty() const { return first.empty(); }
-};
+#include "archive/unpack/bit_input.h"
+#include "archive/unpack/heap_block.h"
+#include "archive/unpack/window_piece.h"
 
 namespace unpack15 {
 struct Unpack15State;  // unpack15/state.h

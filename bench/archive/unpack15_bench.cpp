@@ -6,11 +6,13 @@
 // show the per-literal cost. Skips without the corpus.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "archive/bit_input.h"
-#include "archive/internal.h"
+#include "archive/archive.h"
+#include "archive/unpack/span_source.h"
 #include "archive/unpack15/unpack15.h"
 #include "support/corpus.h"
 
@@ -21,23 +23,26 @@ struct PackedMember {
   std::uint64_t size = 0;
 };
 
-// The packed data of the named members of a corpus archive (not solid, not encrypted).
+// The packed data of the named members of a corpus archive (not solid, not encrypted): the
+// bytes from each member's data start, as the streaming reader's headers find it.
 std::vector<PackedMember> corpus_members(const char* archive, std::initializer_list<const char*> names) {
   const auto bytes = read_file_bytes(std::filesystem::path(QUORRBAL_CORPUS_DIR) / "rar/v13-20" / archive);
   std::vector<PackedMember> members;
-  MemoryArchive memory{bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0};
-  ArchiveInput input;
-  std::uint16_t flags = 0;
-  if (bytes.empty() || !input.open(&memory) || !read_archive_start(input, &flags)) return members;
-  MemberHeader header;
-  while (read_next_member(input, header)) {
+  std::size_t at = 0;  // the member's data follows its header; headers are found by walking
+  ArchiveReader* reader = archive_open(std::span<const std::uint8_t>(bytes), nullptr, ARCHIVE_HEADERS_ONLY);
+  ArchiveEntry entry;
+  while (archive_next_member(reader, &entry)) {
     for (const char* name : names) {
-      if (std::string(header.name) != name || header.dataStart + header.packedSize > bytes.size()) continue;
-      const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(header.dataStart);
-      members.push_back({{from, from + static_cast<std::ptrdiff_t>(header.packedSize)}, header.unpackedSize});
+      if (std::string(entry.name) != name) continue;
+      const auto start = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), entry.name,
+                                     entry.name + std::strlen(entry.name));
+      const auto from = start + static_cast<std::ptrdiff_t>(std::strlen(entry.name));
+      if (from + static_cast<std::ptrdiff_t>(entry.packedSize) > bytes.end()) continue;
+      members.push_back({{from, from + static_cast<std::ptrdiff_t>(entry.packedSize)}, entry.unpackedSize});
+      at = static_cast<std::size_t>(from - bytes.begin());
     }
-    if (!input.seek(header.nextBlock)) break;
   }
+  archive_close(reader);
   return members;
 }
 
@@ -53,11 +58,8 @@ void decode(benchmark::State& state, const std::vector<PackedMember>& members, s
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     for (const PackedMember& member : members) {
-      MemoryArchive memory{member.packed.data(), static_cast<std::uint32_t>(member.packed.size()), 0};
-      ArchiveInput source;
-      source.open(&memory);
-      PackedData data{source, member.packed.size(), nullptr};
-      input->start(data, member.packed.size());
+      SpanSource data{member.packed};
+      input->start(data);
       unpacker.begin_member(false, member.size);
       for (WindowPiece piece = unpacker.decode_piece(*input); !piece.empty(); piece = unpacker.decode_piece(*input)) {
         benchmark::DoNotOptimize(piece.first.data());

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/crc32.h"
+#include "archive/format/crc32.h"
 #include "draw/frame.h"
 #include "draw/image.h"
 #include "game/pictures.h"

@@ -3,9 +3,11 @@
 // reads as its case. Tests only; single-threaded.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -14,8 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
-#include "archive/crc32.h"
-#include "archive/encoder.h"
+#include "archive/format/crc32.h"
+#include "archive/unpack/span_source.h"
+#include "archive/writer/encoder.h"
 #include "archive/writer.h"
 #include "base/byte_writer.h"
 
@@ -57,6 +60,48 @@ inline std::vector<Listed> list(const Bytes& archive) {
   archive_free_list(first);
   if (static_cast<std::size_t>(count) != members.size()) members.clear();
   return members;
+}
+
+// Every member through the streaming reader, read buffer_bytes at a time (or stepped over
+// unread, where skip says so): its bytes and verdict; then, when the walk (or the opening)
+// failed, one more named "<end>" with the walk's failure.
+struct Streamed {
+  std::string name;
+  Bytes bytes;
+  ArchiveFailure failure = ArchiveFailure::none;
+  int volume = 0;
+  int parts = 0;
+  ArchiveEntry entry{};  // its pointers are not kept: name, utf8Name and comment are
+  std::string utf8Name;
+  std::string comment;
+};
+
+inline std::vector<Streamed> read_all(ArchiveSource source, const char* password = nullptr,
+                                      std::size_t buffer_bytes = 4096,
+                                      const std::vector<std::string>& skip = {}) {
+  std::vector<Streamed> out;
+  ArchiveReader* reader = archive_open(source, password);
+  Bytes buffer(buffer_bytes);
+  ArchiveEntry entry;
+  while (archive_next_member(reader, &entry)) {
+    Streamed member{entry.name, {}, ArchiveFailure::none, entry.volume, entry.parts, entry, entry.utf8Name,
+                    entry.comment != nullptr ? std::string(entry.comment, entry.commentSize) : std::string()};
+    if (std::find(skip.begin(), skip.end(), member.name) == skip.end()) {
+      for (std::size_t got; (got = archive_read(reader, buffer)) > 0;) {
+        member.bytes.insert(member.bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+      }
+      member.failure = archive_reader_failure(reader);
+    }
+    out.push_back(member);
+  }
+  if (archive_reader_failure(reader) != ArchiveFailure::none) {
+    Streamed end;
+    end.name = "<end>";
+    end.failure = archive_reader_failure(reader);
+    out.push_back(end);
+  }
+  archive_close(reader);
+  return out;
 }
 
 // >>writing
@@ -166,6 +211,78 @@ inline RawMember stored_member(const std::string& name, const std::string& text)
   m.crc = crc32_of(m.packed);
   m.method = kMethodStored;
   return m;
+}
+
+// The members of an archive our writer made, as raw members (their packed data and fields), to
+// lay out again by hand. Only archives without comments or extras.
+inline std::vector<RawMember> written_members(const Bytes& archive) {
+  std::vector<RawMember> raw;
+  std::size_t at = 20;
+  for (const auto& member : list(archive)) {
+    RawMember m;
+    m.name = member.name;
+    m.flags = member.fields.flags;
+    m.unpSize = member.fields.unpackedSize;
+    m.crc = member.fields.fileCrc;
+    m.version = member.fields.unpackVersion;
+    m.method = member.fields.method;
+    at += 32 + member.name.size();
+    m.packed.assign(archive.begin() + static_cast<std::ptrdiff_t>(at),
+                    archive.begin() + static_cast<std::ptrdiff_t>(at + member.fields.packedSize));
+    at += member.fields.packedSize;
+    raw.push_back(m);
+  }
+  return raw;
+}
+
+// >>crafted packed data
+
+// Packed data written symbol by symbol with tables of chosen code lengths.
+class CraftedStream {
+ public:
+  CraftedStream() = default;
+  CraftedStream(const CraftedStream&) = delete;
+  void lz_tables(const std::map<int, int>& main, const std::map<int, int>& distance = {}) {
+    std::vector<std::uint8_t> lengths(kLzTableSize, 0);
+    for (auto [symbol, length] : main) lengths[symbol] = static_cast<std::uint8_t>(length);
+    for (auto [slot, length] : distance) lengths[kMainSymbols + slot] = static_cast<std::uint8_t>(length);
+    write_tables(out, model, lengths, false, 0);
+  }
+  void audio_table(const std::map<int, int>& lengths_of) {
+    std::vector<std::uint8_t> lengths(kAudioSymbols, 0);
+    for (auto [symbol, length] : lengths_of) lengths[symbol] = static_cast<std::uint8_t>(length);
+    write_tables(out, model, lengths, true, 1);
+  }
+  void symbol(int s) { model.main.put(out, static_cast<unsigned>(s)); }
+  void distance(int slot) { model.distance.put(out, static_cast<unsigned>(slot)); }
+  void bits(std::uint32_t value, unsigned count) { out.put(value, count); }
+  Bytes finish() {
+    out.align();
+    return bytes;
+  }
+
+ private:
+  Bytes bytes;
+  BitOutput out{bytes};
+  EncoderModel model;
+};
+
+// A compressed member "crafted" of packed bytes whose header expects these unpacked bytes.
+inline RawMember compressed(const Bytes& packed, const Bytes& expected) {
+  RawMember m;
+  m.name = "crafted";
+  m.packed = packed;
+  m.unpSize = static_cast<std::uint32_t>(expected.size());
+  m.crc = crc32_of(expected);
+  return m;
+}
+inline RawMember compressed(const Bytes& packed, const std::string& expected) {
+  return compressed(packed, Bytes(expected.begin(), expected.end()));
+}
+
+template <typename Expected>
+Extracted extract_crafted(const Bytes& packed, const Expected& expected) {
+  return extract(raw_archive({compressed(packed, expected)}), "crafted");
 }
 
 // >>data

@@ -1,17 +1,15 @@
-// The 1.5 generation on the real archives of the shared corpus: every
-// member of unpack version 13 to 15 decodes (the encrypted ones with the manifest's password)
-// with its CRC matching and equals the verified copy in rar-expected/ where there is one; the
-// packed and stored comments decode with their CRCs; a wrong password and the hostile files
-// fail cleanly. Driven through the test-only reader of unpack15_driver.h. Skips without the
-// corpus, except under QUORRBAL_REQUIRE_CORPUS=1.
+// The 1.5 generation on the real archives of the shared corpus, through the streaming reader:
+// every member of unpack version 13 to 15 decodes (the encrypted ones with the manifest's
+// password) with its CRC matching and equals the verified copy in rar-expected/ where there is
+// one; the packed and stored comments decode; a wrong password and the hostile files fail
+// cleanly. Skips without the corpus, except under QUORRBAL_REQUIRE_CORPUS=1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "archive/format/names.h"
+#include "archive_fixture.h"
 #include "support/corpus.h"
-#include "unpack15_driver.h"
 
 namespace {
 
@@ -24,10 +22,8 @@ const char* password_of(const std::string& stem) {
   return stem.find("password") != std::string::npos ? "password" : nullptr;
 }
 
-std::string utf8_name(const MemberHeader& h) {
-  char name[1024];
-  member_name_utf8(std::span(reinterpret_cast<const std::uint8_t*>(h.name), h.nameSize), h.flags, h.hostOs, name);
-  return name;
+bool is_older_with_data(const ArchiveEntry& e) {
+  return e.unpackVersion >= 13 && e.unpackVersion <= 15 && e.unpackedSize > 0;
 }
 
 TEST(Corpus15, EveryMemberDecodesAsVerified) {
@@ -36,20 +32,15 @@ TEST(Corpus15, EveryMemberDecodesAsVerified) {
   int decoded = 0, compared = 0, encrypted = 0, stored = 0;
   for (const fs::path& path : archives) {
     SCOPED_TRACE(path.filename().string());
-    const Bytes archive = read_file_bytes(path);
     const std::string stem = path.stem().string();
-    std::vector<Member15> members;
-    Reader15 reader(archive);
-    ASSERT_TRUE(reader.read_all(password_of(stem), members));
-    for (const Member15& m : members) {
-      if (!m.decoded) continue;
-      SCOPED_TRACE(m.header.name);
-      EXPECT_FALSE(m.corrupt);
-      EXPECT_TRUE(m.crc_ok());
+    for (const Streamed& m : read_all(path.string().c_str(), password_of(stem))) {
+      if (!is_older_with_data(m.entry)) continue;
+      SCOPED_TRACE(m.name);
+      EXPECT_EQ(m.failure, ArchiveFailure::none) << archive_failure_text(m.failure);
       ++decoded;
-      encrypted += (m.header.flags & MEMBER_ENCRYPTED) != 0;
-      stored += m.header.method == kMethodStored;
-      std::string relative = utf8_name(m.header);
+      encrypted += (m.entry.flags & MEMBER_ENCRYPTED) != 0;
+      stored += m.entry.method == kMethodStored;
+      std::string relative = m.utf8Name;
       std::replace(relative.begin(), relative.end(), '\\', '/');
       const fs::path verified = kCorpus / "rar-expected" / stem / relative;
       if (!fs::is_regular_file(verified)) continue;
@@ -65,32 +56,32 @@ TEST(Corpus15, EveryMemberDecodesAsVerified) {
 }
 
 TEST(Corpus15, CommentsDecodeWithTheirCrcs) {
-  const Bytes archive = read_file_bytes(kCorpus / "rar/v13-20/rarfile__rar15-comment.rar");
-  if (archive.empty()) SKIP_WITHOUT_CORPUS("rar15-comment.rar in " + kCorpus.string());
-  Reader15 reader(archive);
-  std::vector<Member15> members;
-  ASSERT_TRUE(reader.read_all(nullptr, members));
-  const Comment15 packed = reader.archive_comment();  // packed, inside the main header
-  EXPECT_TRUE(packed.ok);
-  EXPECT_EQ(packed.text.size(), 16u);
+  const fs::path path = kCorpus / "rar/v13-20/rarfile__rar15-comment.rar";
+  if (!fs::is_regular_file(path)) SKIP_WITHOUT_CORPUS("rar15-comment.rar in " + kCorpus.string());
+  ArchiveReader* reader = archive_open(path.string().c_str(), nullptr, ARCHIVE_HEADERS_ONLY);
+  std::size_t size = 0;
+  EXPECT_NE(archive_comment(reader, &size), nullptr);  // packed, inside the main header
+  EXPECT_EQ(size, 16u);
+  archive_close(reader);
+  const auto members = read_all(path.string().c_str());
   ASSERT_EQ(members.size(), 2u);
-  for (const Member15& m : members) {  // stored, between the name and the data
-    EXPECT_TRUE(m.crc_ok()) << m.header.name;
-    const Comment15 comment = reader.member_comment(m.header);
-    EXPECT_TRUE(comment.ok) << m.header.name;
+  for (const Streamed& m : members) {  // stored, between the name and the data
+    EXPECT_EQ(m.failure, ArchiveFailure::none) << m.name;
+    EXPECT_FALSE(m.comment.empty()) << m.name;
   }
-  const Bytes first = reader.member_comment(members[0].header).text;
-  EXPECT_EQ(std::string(first.begin(), first.end()), "file1comment -----");
+  EXPECT_EQ(members[0].comment, "file1comment -----");
 }
 
 TEST(Corpus15, AWrongPasswordFailsCleanly) {
-  const Bytes archive = read_file_bytes(kCorpus / "rar/v13-20/junrar__rar15-password-compressed.rar");
-  if (archive.empty()) SKIP_WITHOUT_CORPUS("rar15-password-compressed.rar in " + kCorpus.string());
-  for (const char* password : {"passwore", "", "password "}) {
-    std::vector<Member15> members;
-    ASSERT_TRUE(Reader15(archive).read_all(password, members));
+  const fs::path path = kCorpus / "rar/v13-20/junrar__rar15-password-compressed.rar";
+  if (!fs::is_regular_file(path)) SKIP_WITHOUT_CORPUS("rar15-password-compressed.rar in " + kCorpus.string());
+  for (const char* password : {"passwore", "password ", static_cast<const char*>(nullptr)}) {
+    const auto members = read_all(path.string().c_str(), password);
     ASSERT_EQ(members.size(), 1u);
-    EXPECT_FALSE(members[0].crc_ok()) << password;
+    const ArchiveFailure failure = members[0].failure;
+    EXPECT_TRUE(failure == ArchiveFailure::crc_mismatch || failure == ArchiveFailure::corrupt_data ||
+                failure == ArchiveFailure::password_needed)
+        << (password ? password : "no password");
   }
 }
 
@@ -99,14 +90,12 @@ TEST(Corpus15, AWrongPasswordFailsCleanly) {
 TEST(Corpus15, HostileFilesFailCleanly) {
   for (const char* name : {"junrar__flagsplace-oob.rar", "junrar__void-dist-v15.rar"}) {
     SCOPED_TRACE(name);
-    const Bytes archive = read_file_bytes(kCorpus / "rar/malformed" / name);
-    if (archive.empty()) SKIP_WITHOUT_CORPUS(std::string(name) + " in " + kCorpus.string());
-    std::vector<Member15> members;
-    ASSERT_TRUE(Reader15(archive).read_all(nullptr, members));
+    const fs::path path = kCorpus / "rar/malformed" / name;
+    if (!fs::is_regular_file(path)) SKIP_WITHOUT_CORPUS(std::string(name) + " in " + kCorpus.string());
+    const auto members = read_all(path.string().c_str(), nullptr, 1 << 16);
     ASSERT_EQ(members.size(), 2u);
-    EXPECT_TRUE(members[0].corrupt);
-    EXPECT_TRUE(members[0].bytes.empty());  // one piece, refused whole
-    EXPECT_TRUE(members[1].crc_ok());
+    EXPECT_EQ(members[0].failure, ArchiveFailure::corrupt_data);
+    EXPECT_EQ(members[1].failure, ArchiveFailure::none);
   }
 }
 

@@ -1,9 +1,8 @@
 // The real archives of the shared corpus (see its MANIFEST.md): every member of unpack version
-// 13 to 20 that the format can decode extracts with its CRC matching and equals the verified
-// copy in rar-expected/ where there is one (encrypted ones with the manifest's password); what
-// the format cannot decode (RAR 1.5 compression and encryption) fails cleanly; later formats are
-// refused; the hostile files fail cleanly. Skips without the corpus, except under
-// QUORRBAL_REQUIRE_CORPUS=1.
+// 13 to 20, of either generation, extracts with its CRC matching and equals the verified copy
+// in rar-expected/ where there is one (found by its UTF-8 name; encrypted ones with the
+// manifest's password); volume sets read as one archive; later formats are refused; the
+// hostile files fail cleanly. Skips without the corpus, except under QUORRBAL_REQUIRE_CORPUS=1.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,31 +69,25 @@ std::map<std::string, ManifestArchive> read_manifest() {
   return archives;
 }
 
-// The format decodes version 2.0 members, stored members, and empty ones of any version 13 to 20;
-// not the older compression, nor the older cipher.
-bool decodable(const ArchiveMember& m) {
-  const bool older = m.unpackVersion < 20;
-  if (m.unpackedSize == 0) return true;
-  if (m.flags & MEMBER_ENCRYPTED) return !older;
-  return !older || m.method == kMethodStored;
-}
-
 // A Unix symbolic link: its data is the link's target, while the verified copy followed the link.
 bool is_unix_link(const ArchiveMember& m) { return m.hostOs == 3 && (m.attributes & 0xF000) == 0xA000; }
 
-TEST(Corpus, EveryDecodableMemberExtractsAsVerified) {
+TEST(Corpus, EveryMemberExtractsAsVerified) {
   const auto archives = corpus_files("rar/v13-20", ".rar");
   SKIP_WITHOUT(archives);
   const auto manifest = read_manifest();
-  int compared = 0, compressed = 0, encrypted = 0;
+  int compared = 0, compressed = 0, encrypted = 0, older = 0;
   for (const fs::path& path : archives) {
     SCOPED_TRACE(path.filename().string());
     const Bytes archive = read_file_bytes(path);
     const std::string stem = path.stem().string();
     ASSERT_TRUE(manifest.count(stem));
     const ManifestArchive& expected = manifest.at(stem);
+    const char* password = expected.password.empty() ? nullptr : expected.password.c_str();
     const auto members = list(archive);
+    const auto streamed = read_all(std::span<const std::uint8_t>(archive), password);
     ASSERT_EQ(members.size(), expected.members.size());
+    ASSERT_EQ(streamed.size(), members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
       const ArchiveMember& m = members[i].fields;
       SCOPED_TRACE(members[i].name);
@@ -103,19 +96,15 @@ TEST(Corpus, EveryDecodableMemberExtractsAsVerified) {
       EXPECT_EQ(m.packedSize, expected.members[i].packed);
       EXPECT_EQ(m.unpackedSize, expected.members[i].unpacked);
       EXPECT_EQ(m.fileCrc, expected.members[i].crc);
-      const char* password = expected.password.empty() ? nullptr : expected.password.c_str();
       const Extracted out = extract(archive, members[i].name.c_str(), password);
-      if (!decodable(m)) {
-        EXPECT_FALSE(out.ok);
-        EXPECT_TRUE(out.failure == ArchiveFailure::corrupt_data || out.failure == ArchiveFailure::crc_mismatch ||
-                    out.failure == ArchiveFailure::unsupported_format);
-        continue;
-      }
       ASSERT_TRUE(out.ok) << archive_failure_text(out.failure);
       EXPECT_EQ(crc32_of(out.bytes), m.fileCrc);
+      EXPECT_EQ(streamed[i].failure, ArchiveFailure::none);
+      EXPECT_TRUE(streamed[i].bytes == out.bytes);
       compressed += m.method != kMethodStored && m.unpackedSize > 0;
       encrypted += (m.flags & MEMBER_ENCRYPTED) != 0;
-      std::string relative = members[i].name;
+      older += m.unpackVersion < 20 && m.unpackedSize > 0;
+      std::string relative = streamed[i].utf8Name;
       std::replace(relative.begin(), relative.end(), '\\', '/');
       const fs::path verified = kCorpus / "rar-expected" / stem / relative;
       if (m.unpackedSize == 0 || is_unix_link(m) || !fs::is_regular_file(verified)) continue;
@@ -123,9 +112,39 @@ TEST(Corpus, EveryDecodableMemberExtractsAsVerified) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, 10);
-  EXPECT_GE(compressed, 4);  // the 2.0 compressed members, one of them encrypted
-  EXPECT_GE(encrypted, 3);
+  EXPECT_GE(compared, 24);
+  EXPECT_GE(compressed, 11);  // the 2.0 and the 1.5 compressed members
+  EXPECT_GE(encrypted, 5);    // with each generation's cipher
+  EXPECT_GE(older, 9);
+}
+
+// The volume sets: opened at their first volume, every member extracts across its parts with
+// its CRC matching and equals the verified copy; each set lists as one archive.
+TEST(Corpus, VolumeSetsReadAsOneArchive) {
+  const auto volumes = corpus_files("rar/v13-20-volumes", ".rar");
+  SKIP_WITHOUT(volumes);
+  int sets = 0, split = 0, compared = 0;
+  for (const fs::path& first : volumes) {
+    const std::string file = first.filename().string();
+    if (file.find(".part") != std::string::npos && file.find(".part1.") == std::string::npos) continue;
+    SCOPED_TRACE(file);
+    ++sets;
+    const std::string set = first.parent_path().filename().string();
+    for (const Streamed& member : read_all(first.string().c_str())) {
+      SCOPED_TRACE(member.name);
+      EXPECT_EQ(member.failure, ArchiveFailure::none) << archive_failure_text(member.failure);
+      split += member.parts > 1;
+      std::string relative = member.name;
+      std::replace(relative.begin(), relative.end(), '\\', '/');
+      const fs::path verified = kCorpus / "rar-expected" / set / relative;
+      if (member.bytes.empty() || !fs::is_regular_file(verified)) continue;
+      EXPECT_TRUE(member.bytes == read_file_bytes(verified)) << verified;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(sets, 3);
+  EXPECT_GE(split, 4);
+  EXPECT_GE(compared, 4);
 }
 
 // Each of the four corrections shows on a real file.

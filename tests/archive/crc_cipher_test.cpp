@@ -1,12 +1,12 @@
-// The CRC-32 and the block cipher: known values, the eight-byte update against the byte one,
+// The CRC-32 and the block cipher: known values, the sixteen-byte update against the byte one,
 // and the cipher's properties the reader relies on (a block changes the keys; decryption
 // undoes encryption from the same set-up).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "archive/cipher.h"
-#include "archive/crc32.h"
+#include "archive/format/cipher20.h"
+#include "archive/format/crc32.h"
 #include "archive_fixture.h"
 
 namespace {
@@ -23,7 +23,7 @@ TEST(Crc32, KnownValues) {
   EXPECT_EQ(crc32_of(bytes_of("The quick brown fox jumps over the lazy dog")), 0x414FA339u);
 }
 
-TEST(Crc32, EightAtATimeEqualsByteByByte) {
+TEST(Crc32, SixteenAtATimeEqualsByteByByte) {
   const Bytes data = random_bytes(1000, 7);
   for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 999, 1000}) {
     const Bytes part(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));

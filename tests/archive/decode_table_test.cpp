@@ -3,19 +3,16 @@
 // lengths that make no proper code still decode to something and consume bits.
 #include <gtest/gtest.h>
 
-#include "archive/huffman.h"
+#include "archive/unpack20/huffman.h"
 #include "archive_fixture.h"
 
 namespace {
 
 // Decodes count symbols from packed bytes with a table built from lengths.
 std::vector<unsigned> decode_all(const Bytes& packed, std::span<const std::uint8_t> lengths, std::size_t count) {
-  MemoryArchive memory{packed.data(), static_cast<std::uint32_t>(packed.size()), 0};
-  ArchiveInput input;
-  EXPECT_TRUE(input.open(&memory));
-  PackedData data{input, packed.size(), nullptr};
+  SpanSource data{packed};
   auto bits = std::make_unique<BitInput>();
-  bits->start(data, packed.size());
+  bits->start(data);
   auto table = std::make_unique<DecodeTable>();
   build_decode_table(*table, lengths);
   std::vector<unsigned> symbols;

@@ -3,56 +3,9 @@
 // a huge allocation; under AddressSanitizer no byte is touched outside its buffer.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "archive_fixture.h"
 
 namespace {
-
-// >>crafted streams
-
-// Packed data written symbol by symbol with tables of chosen code lengths.
-class Stream {
- public:
-  Stream() = default;
-  Stream(const Stream&) = delete;
-  void lz_tables(const std::map<int, int>& main, const std::map<int, int>& distance = {}) {
-    std::vector<std::uint8_t> lengths(kLzTableSize, 0);
-    for (auto [symbol, length] : main) lengths[symbol] = static_cast<std::uint8_t>(length);
-    for (auto [slot, length] : distance) lengths[kMainSymbols + slot] = static_cast<std::uint8_t>(length);
-    write_tables(out, model, lengths, false, 0);
-  }
-  void audio_table(const std::map<int, int>& lengths_of) {
-    std::vector<std::uint8_t> lengths(kAudioSymbols, 0);
-    for (auto [symbol, length] : lengths_of) lengths[symbol] = static_cast<std::uint8_t>(length);
-    write_tables(out, model, lengths, true, 1);
-  }
-  void symbol(int s) { model.main.put(out, static_cast<unsigned>(s)); }
-  void distance(int slot) { model.distance.put(out, static_cast<unsigned>(slot)); }
-  void bits(std::uint32_t value, unsigned count) { out.put(value, count); }
-  Bytes finish() {
-    out.align();
-    return bytes;
-  }
-
- private:
-  Bytes bytes;
-  BitOutput out{bytes};
-  EncoderModel model;
-};
-
-RawMember compressed(const Bytes& packed, const std::string& expected) {
-  RawMember m;
-  m.name = "crafted";
-  m.packed = packed;
-  m.unpSize = static_cast<std::uint32_t>(expected.size());
-  m.crc = crc32_of(bytes_of(expected));
-  return m;
-}
-
-Extracted extract_crafted(const Bytes& packed, const std::string& expected) {
-  return extract(raw_archive({compressed(packed, expected)}), "crafted");
-}
 
 // >>packed data
 
@@ -60,7 +13,7 @@ TEST(HostileData, ARepeatCodeBeforeTheFirstEntryCountsAsZero) {
   // Bit lengths: "0" is symbol 16 (repeat the entry before), "10" symbol 0 (delta 0), "11"
   // symbol 1 (delta 1). The first code repeats an entry that does not exist: it must give 0,
   // else 'A' and the table switch would not be the only codes and "AAAA" would not come out.
-  Stream s;
+  CraftedStream s;
   s.bits(0, 2);
   for (int symbol = 0; symbol < kBitLengthSymbols; ++symbol) {
     s.bits(symbol == 16 ? 1 : (symbol == 0 || symbol == 1) ? 2 : 0, 4);
@@ -80,7 +33,7 @@ TEST(HostileData, DistancesReachOnlyOverBytesAlreadyMade) {
   const std::map<int, int> main = {{'A', 2}, {'B', 2}, {kMatchFirst, 2}, {kTableSwitch, 2}};
   const std::map<int, int> slots = {{1, 1}, {2, 1}};  // distances 2 and 3
   {
-    Stream s;  // "AB" then three bytes from 2 back: fine
+    CraftedStream s;  // "AB" then three bytes from 2 back: fine
     s.lz_tables(main, slots);
     s.symbol('A');
     s.symbol('B');
@@ -88,7 +41,7 @@ TEST(HostileData, DistancesReachOnlyOverBytesAlreadyMade) {
     s.distance(1);
     EXPECT_TRUE(extract_crafted(s.finish(), "ABABA").ok);
   }
-  Stream s;  // "AB" then three bytes from 3 back: before the first byte
+  CraftedStream s;  // "AB" then three bytes from 3 back: before the first byte
   s.lz_tables(main, slots);
   s.symbol('A');
   s.symbol('B');
@@ -99,7 +52,7 @@ TEST(HostileData, DistancesReachOnlyOverBytesAlreadyMade) {
 
 TEST(HostileData, RepeatsAndCachedDistancesBeforeAnyMatchAreCorrupt) {
   for (int symbol : {kRepeatLast, kCacheFirst, kCacheFirst + 3}) {
-    Stream s;
+    CraftedStream s;
     s.lz_tables({{'A', 1}, {symbol, 2}, {kTableSwitch, 2}});
     s.symbol('A');
     s.symbol(symbol);
@@ -110,18 +63,18 @@ TEST(HostileData, RepeatsAndCachedDistancesBeforeAnyMatchAreCorrupt) {
 
 TEST(HostileData, TablesThatMakeNoBytesStillEnd) {
   {
-    Stream s;  // only "repeat the last match", which has length 0 and distance 0
+    CraftedStream s;  // only "repeat the last match", which has length 0 and distance 0
     s.lz_tables({{kRepeatLast, 1}, {kTableSwitch, 1}});
     for (int i = 0; i < 100; ++i) s.symbol(kRepeatLast);
     EXPECT_EQ(extract_crafted(s.finish(), std::string(1000, 'x')).failure, ArchiveFailure::corrupt_data);
   }
   {
-    Stream s;  // table switches on and on (the switch is code "0"), then the input is gone
+    CraftedStream s;  // table switches on and on (the switch is code "0"), then the input is gone
     s.lz_tables({{'A', 2}, {'B', 2}, {kTableSwitch, 1}});
     EXPECT_EQ(extract_crafted(s.finish(), std::string(20000, 'A')).failure, ArchiveFailure::corrupt_data);
   }
   {
-    Stream s;  // the same in audio mode
+    CraftedStream s;  // the same in audio mode
     s.audio_table({{0, 2}, {1, 2}, {kAudioTableSwitch, 1}});
     EXPECT_EQ(extract_crafted(s.finish(), std::string(20000, 'A')).failure, ArchiveFailure::corrupt_data);
   }
@@ -142,7 +95,7 @@ TEST(HostileData, InputThatRunsOutFails) {
 }
 
 TEST(HostileData, MoreBytesThanTheSizeSaysIsCorrupt) {
-  Stream s;  // a match that runs past the member's end
+  CraftedStream s;  // a match that runs past the member's end
   s.lz_tables({{'A', 2}, {kMatchFirst + 7, 2}, {kTableSwitch, 2}}, {{0, 1}, {1, 1}});
   s.symbol('A');
   s.symbol(kMatchFirst + 7);  // ten bytes at distance 1
@@ -209,25 +162,34 @@ TEST(HostileSizes, EncryptedStoredDataOfAnyLengthStaysInItsBuffers) {
 
 // >>headers
 
+// Each header one below the smallest size of its kind (a block head is 7 bytes, a file header
+// 32), and others that lie: the list ends there, keeping what came before, and the reader reads
+// no byte of what follows into its header buffer (a long member follows, so a header read that
+// went on would run past the buffer).
 TEST(HostileHeaders, BrokenHeadersEndTheListWithWhatCameBefore) {
   const RawMember good = stored_member("good", "ok");
+  const RawMember after = stored_member("after", std::string(5000, 'x'));
   std::vector<std::pair<const char*, RawMember>> cases;
   RawMember m = stored_member("bad", "data");
-  m.headSize = 6;  // shorter than a block head
-  cases.push_back({"HEAD_SIZE below 7", m});
+  m.headSize = 6;
+  cases.push_back({"HEAD_SIZE 6, below a block head", m});
+  m = stored_member("", "data");
+  m.headSize = 31;
+  cases.push_back({"HEAD_SIZE 31, below a file header", m});
   m = stored_member("bad", "data");
-  m.headSize = 20;  // shorter than a file header
-  cases.push_back({"file header below 32", m});
+  m.headSize = 20;
+  cases.push_back({"HEAD_SIZE 20", m});
   m = stored_member("bad", "data");
-  m.headSize = 60000;  // past the end
+  m.headSize = 60000;
   cases.push_back({"HEAD_SIZE past the end", m});
   m = stored_member("bad", "data");
-  m.nameSize = 200;  // the name runs past HEAD_SIZE
-  cases.push_back({"name past the header", m});
+  m.nameSize = 200;
+  cases.push_back({"the name runs past HEAD_SIZE", m});
   for (const auto& [what, broken] : cases) {
-    const Bytes archive = raw_archive({good, broken, good});
+    const Bytes archive = raw_archive({good, broken, after});
     const auto members = list(archive);
     ASSERT_EQ(members.size(), 1u) << what;
+    EXPECT_EQ(archive_last_failure(), ArchiveFailure::bad_header) << what;
     EXPECT_TRUE(extract(archive, "good").ok) << what;
     EXPECT_EQ(extract(archive, "bad").failure, ArchiveFailure::member_not_found) << what;
   }
@@ -276,8 +238,18 @@ TEST(HostileHeaders, OtherFormatsAreRefused) {
   RawMember older = stored_member("v", "versioned");
   older.version = 13;
   EXPECT_TRUE(extract(raw_archive({older}), "v").ok);
-  older.flags |= MEMBER_ENCRYPTED;  // the cipher of 1.5 is not this one
-  EXPECT_EQ(extract(raw_archive({older}), "v", "pw").failure, ArchiveFailure::unsupported_format);
+  older.flags |= MEMBER_ENCRYPTED;  // with the 1.5 cipher: the plain text under a password is garbled
+  EXPECT_EQ(extract(raw_archive({older}), "v", "pw").failure, ArchiveFailure::crc_mismatch);
+  // Dictionaries of 2 and 4 MB are beyond the 2.0 window; 1 MB (and a folder's bits) are not.
+  const Bytes text = word_text(3000, 1);
+  for (const auto& [bits, failure] : {std::pair{0x00A0, ArchiveFailure::unsupported_format},
+                                      std::pair{0x00C0, ArchiveFailure::unsupported_format},
+                                      std::pair{0x0080, ArchiveFailure::none}}) {
+    const Bytes archive = write_archive({{"crafted", text}});
+    Bytes changed = archive;
+    changed[7 + 13 + 3] = static_cast<std::uint8_t>((changed[7 + 13 + 3] & 0x1F) | bits);
+    EXPECT_EQ(extract(changed, "crafted").failure, failure) << bits;
+  }
 }
 
 TEST(HostileHeaders, LongNamesAndPasswords) {
@@ -307,26 +279,51 @@ TEST(HostileHeaders, ASolidMemberWithNothingBeforeItIsCorrupt) {
 
 // >>mutations
 
-TEST(HostileMutations, DamagedArchivesFailCleanly) {
+// Damage of every kind (bytes changed anywhere, archives cut short) must never yield something
+// else: each extraction either fails with a reason or gives exactly one member's original bytes;
+// the streaming reader likewise hands out a verdict of none only for an original member.
+TEST(HostileMutations, DamagedArchivesGiveTheOriginalBytesOrAReason) {
   WriterOptions options;
   options.solid = true;
   options.password = "pw";
   options.blockSymbols = 300;
-  const Bytes archive = write_archive({{"a", word_text(3000, 1)},
-                                       {"b", bytes_of("stored"), MemberPacking::stored},
-                                       {"c", random_bytes(500, 2), MemberPacking::audio, 2},
-                                       {"d", word_text(2000, 3)}},
-                                      options);
-  const Bytes plain = write_archive({{"a", word_text(3000, 1)}, {"d", word_text(2000, 3)}}, {.blockSymbols = 300});
+  const std::vector<Piece> pieces = {{"a", word_text(3000, 1)},
+                                     {"b", bytes_of("stored"), MemberPacking::stored},
+                                     {"c", random_bytes(500, 2), MemberPacking::audio, 2},
+                                     {"d", word_text(2000, 3)}};
+  const Bytes archive = write_archive(pieces, options);
+  const Bytes plain = write_archive({pieces[0], pieces[3]}, {.blockSymbols = 300});
+  auto is_original = [&](const Bytes& bytes) {
+    return std::any_of(pieces.begin(), pieces.end(), [&](const Piece& piece) { return piece.data == bytes; });
+  };
   std::mt19937 random(42);
+  int failed = 0, whole = 0;
   for (int round = 0; round < 800; ++round) {
     Bytes damaged = round % 2 ? archive : plain;
     const int flips = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < flips; ++i) damaged[random() % damaged.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
     if (round % 7 == 0) damaged.resize(random() % damaged.size());
-    for (const auto& member : list(damaged)) extract(damaged, member.name.c_str(), round % 3 ? "pw" : nullptr);
-    extract(damaged, "d", "pw");
+    const char* password = round % 3 ? "pw" : nullptr;
+    std::vector<Extracted> results;
+    for (const auto& member : list(damaged)) results.push_back(extract(damaged, member.name.c_str(), password));
+    results.push_back(extract(damaged, "d", "pw"));
+    for (const Extracted& out : results) {
+      if (out.ok) {
+        EXPECT_TRUE(is_original(out.bytes)) << "round " << round;
+        ++whole;
+      } else {
+        EXPECT_NE(out.failure, ArchiveFailure::none) << "round " << round;
+        ++failed;
+      }
+    }
+    for (const Streamed& member : read_all(std::span<const std::uint8_t>(damaged), password, 100)) {
+      if (member.failure == ArchiveFailure::none && member.name != "<end>") {
+        EXPECT_TRUE(is_original(member.bytes)) << "round " << round << ", " << member.name;
+      }
+    }
   }
+  EXPECT_GT(failed, 100);
+  EXPECT_GT(whole, 100);
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ TEST(Listing, EachOperationReadsAMemoryArchiveFromItsStart) {
   std::free(data);
 }
 
-TEST(NameComparison, SeparatorsAndCaseDoNotMatter) {
+// "\", "/" and "_" are one character to the comparison (each becomes "_"), and ASCII letters
+// have no case: a name typed with either separator, or with "_" for one, finds the member.
+TEST(NameComparison, SeparatorsUnderscoresAndCaseDoNotMatter) {
   struct Case {
     const char* a;
     const char* b;
@@ -118,6 +120,7 @@ TEST(NameComparison, SeparatorsAndCaseDoNotMatter) {
   };
   const Case cases[] = {
       {"Music\\Tune.xm", "music/tune.XM", 1}, {"Music\\Tune.xm", "MUSIC_TUNE.XM", 1}, {"music/tune.XM", "MUSIC_TUNE.XM", 1},
+      {"a_b", "a/b", 1},                      {"a_b", "a\\b", 1},                   {"a-b", "a/b", 0},
       {"tune.xm", "tune.xn", 0},              {"tune.xm", "tune.xm ", 0},          {"\xe4.txt", "\xc4.txt", 0},
       {"", "", 1},                            {"a", "", 0},
   };

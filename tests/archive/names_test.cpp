@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "archive/format/names.h"
-#include "archive/internal.h"
 #include "archive_fixture.h"
 #include "support/corpus.h"
 
@@ -109,20 +108,10 @@ TEST(MemberNames, HostileFieldsGiveValidUtf8InsideTheBuffer) {
 }
 
 TEST(MemberNames, TheCorpusCyrillicNameHasItsUnicodeForm) {
-  const Bytes archive =
-      read_file_bytes(std::filesystem::path(QUORRBAL_CORPUS_DIR) / "rar/v13-20/sharpcompress__Rar2.rar");
-  if (archive.empty()) SKIP_WITHOUT_CORPUS("sharpcompress__Rar2.rar in the corpus");
-  MemoryArchive memory{archive.data(), static_cast<std::uint32_t>(archive.size()), 0};
-  ArchiveInput input;
-  std::uint16_t flags = 0;
-  ASSERT_TRUE(input.open(&memory) && read_archive_start(input, &flags));
+  const auto path = std::filesystem::path(QUORRBAL_CORPUS_DIR) / "rar/v13-20/sharpcompress__Rar2.rar";
+  if (!std::filesystem::is_regular_file(path)) SKIP_WITHOUT_CORPUS("sharpcompress__Rar2.rar in the corpus");
   std::vector<std::string> names;
-  MemberHeader h;
-  while (read_next_member(input, h) && input.seek(h.nextBlock)) {
-    char name[300];
-    member_name_utf8(std::span(reinterpret_cast<const std::uint8_t*>(h.name), h.nameSize), h.flags, h.hostOs, name);
-    names.push_back(name);
-  }
+  for (const Streamed& member : read_all(path.string().c_str())) names.push_back(member.utf8Name);
   EXPECT_EQ(names, (std::vector<std::string>{"exe", "jpg", "exe\\test.exe", "jpg\\test.jpg", "тест.txt"}));
 }
 

@@ -1,54 +1,55 @@
-// The extract command and the safe placing of member names. Nothing
-// is written outside the output folder: names lose drives, "." and ".." parts, folders on the
-// way must not be symbolic links, and existing files are replaced only with --overwrite. A
-// member's bytes come from the reader only after their CRC has matched.
+// The test and extract commands, one walk each over the archive, and the
+// safe placing of member names. Nothing is written outside the output folder: names lose
+// drives, "." and ".." parts, folders on the way must not be symbolic links, and existing
+// files are replaced only with --overwrite. A member's bytes go to a temporary file beside
+// their place, which takes the member's name only once the CRC has matched (output.cpp).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <system_error>
+#include <vector>
 
+#include "tools/rartool/output.h"
 #include "tools/rartool/rartool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+constexpr std::size_t kBufferBytes = 256 * 1024;
 
-bool write_file(const fs::path& path, const void* data, std::size_t size) {
-  std::unique_ptr<std::FILE, FileCloser> file{std::fopen(path.string().c_str(), "wb")};
-  if (!file) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file.get()) == size;
-  return std::fclose(file.release()) == 0 && written;
+// Reads the current member to its end without keeping it; its failure.
+ArchiveFailure read_through(ArchiveReader* reader, std::vector<std::uint8_t>& buffer, Progress& progress) {
+  while (const std::size_t got = archive_read(reader, buffer)) progress.add(got);
+  return archive_reader_failure(reader);
 }
 
-// Extracts one file member to its place; the exit code of what happened.
-int extract_file(const ToolOptions& options, const ListedMember& member, const fs::path& path) {
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(path, error)) && !options.overwrite) {
-    std::fprintf(stderr, "rartool: %s exists (use --overwrite)\n", path.string().c_str());
+// Says where a name was changed to stay inside the folder.
+void note_renamed(const ArchiveEntry& entry, const fs::path& path) {
+  std::string as_stored = entry.utf8Name;
+  std::replace(as_stored.begin(), as_stored.end(), '\\', '/');
+  if (relative_member_path(entry.utf8Name).generic_string() != as_stored) {
+    std::fprintf(stderr, "rartool: %s is written as %s\n", entry.utf8Name, path.string().c_str());
+  }
+}
+
+int extract_entry(const ToolOptions& options, ArchiveReader* reader, const ArchiveEntry& entry, Output& output) {
+  std::string why;
+  const auto path = safe_member_path(entry.utf8Name, options.outputFolder, &why);
+  if (!path) {
+    std::fprintf(stderr, "rartool: %s not extracted: %s\n", entry.utf8Name, why.c_str());
     return kExitFile;
   }
-  void* data = nullptr;
-  int size = 0;
-  const char* password = options.password ? options.password->c_str() : nullptr;
-  if (!archive_extract_member(&data, &size, member.name.c_str(), options.archive.c_str(), password)) {
-    const ArchiveFailure failure = archive_last_failure();
-    std::fprintf(stderr, "rartool: %s: %s\n", member.name.c_str(), archive_failure_text(failure));
-    return exit_code_for(failure);
+  note_renamed(entry, *path);
+  switch (entry_kind(entry)) {
+    case EntryKind::directory: return output.make_folder(entry, *path);
+    case EntryKind::link: return output.make_link(reader, entry, *path);
+    case EntryKind::other:
+      std::fprintf(stderr, "rartool: %s is a device or a pipe: not made\n", entry.utf8Name);
+      return kExitOk;
+    case EntryKind::file: break;
   }
-  std::unique_ptr<void, decltype(&std::free)> bytes{data, &std::free};
-  fs::create_directories(path.parent_path(), error);
-  if (!write_file(path, bytes.get(), static_cast<std::size_t>(size))) {
-    std::fprintf(stderr, "rartool: cannot write %s\n", path.string().c_str());
-    return kExitFile;
-  }
-  std::printf("%s\n", path.string().c_str());
-  return kExitOk;
+  return output.write_file(reader, entry, *path);
 }
 
 }  // namespace
@@ -92,34 +93,42 @@ std::optional<fs::path> safe_member_path(const std::string& stored_name, const f
   return path;
 }
 
-int run_extract(const ToolOptions& options) {
-  const auto members = read_member_list(options.archive);
-  if (!members) return kExitArchive;
-  int result = report_missing(options, *members);
-  for (const ListedMember& member : *members) {
-    if (!is_selected(options, member.name.c_str())) continue;
-    std::string why;
-    const auto path = safe_member_path(member.name, options.outputFolder, &why);
-    if (!path) {
-      std::fprintf(stderr, "rartool: %s not extracted: %s\n", member.name.c_str(), why.c_str());
-      result = std::max(result, kExitFile);
-      continue;
+int run_test(const ToolOptions& options) {
+  MemberWalk walk(options, 0);
+  if (!walk.opened()) return walk.finish();
+  std::vector<std::uint8_t> buffer(kBufferBytes);
+  Progress progress;
+  int result = kExitOk;
+  ArchiveEntry entry;
+  while (walk.next(entry)) {
+    if (entry_kind(entry) == EntryKind::directory) continue;
+    const ArchiveFailure failure = read_through(walk.reader(), buffer, progress);
+    progress.clear();
+    if (failure == ArchiveFailure::none) {
+      std::printf("OK      %s\n", entry.utf8Name);
+    } else {
+      std::printf("FAILED  %s: %s\n", entry.utf8Name, archive_reader_message(walk.reader()));
+      result = std::max(result, exit_code_for(failure));
     }
-    std::string as_stored = member.name;
-    std::replace(as_stored.begin(), as_stored.end(), '\\', '/');
-    if (relative_member_path(member.name).generic_string() != as_stored) {
-      std::fprintf(stderr, "rartool: %s is written as %s\n", member.name.c_str(), path->string().c_str());
-    }
-    if (is_link_member(member.fields)) {
-      std::fprintf(stderr, "rartool: %s is a symbolic link: not made\n", member.name.c_str());
-      continue;
-    }
-    if (is_directory_member(member.fields)) {
-      std::error_code error;
-      fs::create_directories(*path, error);
-      continue;
-    }
-    result = std::max(result, extract_file(options, member, *path));
+    std::fflush(stdout);
+    progress.member_done();
   }
-  return result;
+  progress.finish();
+  return std::max(result, walk.finish());
+}
+
+int run_extract(const ToolOptions& options) {
+  MemberWalk walk(options, 0);
+  if (!walk.opened()) return walk.finish();
+  Progress progress;
+  Output output(options, progress);
+  int result = kExitOk;
+  ArchiveEntry entry;
+  while (walk.next(entry)) {
+    result = std::max(result, extract_entry(options, walk.reader(), entry, output));
+    progress.member_done();
+  }
+  output.finish_folders();
+  progress.finish();
+  return std::max(result, walk.finish());
 }

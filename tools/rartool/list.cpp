@@ -1,13 +1,16 @@
-// The list and test commands, and what the commands share about
-// members and failures.
-#include <algorithm>
+// The list command: the archive's comment, then one line per member (sizes,
+// ratio, date, CRC, method, version, encrypted and solid marks, the volume it starts in, its
+// name) with its comment under it, and the totals. Reads headers only.
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
+#include <vector>
 
+#include "archive/format/names.h"
 #include "tools/rartool/rartool.h"
 
 namespace {
+
+constexpr std::uint8_t kHostDos = 0;
 
 const char* method_name(std::uint8_t method) {
   static const char* const kNames[] = {"store", "fastest", "fast", "normal", "good", "best"};
@@ -23,108 +26,59 @@ std::string dos_time_text(std::uint32_t stamp) {
   return text;
 }
 
-std::string ratio_text(const ArchiveMember& m) {
+std::string ratio_text(const ArchiveEntry& m) {
   if (m.unpackedSize == 0) return "-";
-  return std::to_string(static_cast<unsigned>(100.0 * m.packedSize / m.unpackedSize + 0.5)) + "%";
+  return std::to_string(static_cast<unsigned>(100.0 * static_cast<double>(m.packedSize) / static_cast<double>(m.unpackedSize) + 0.5)) + "%";
+}
+
+// A comment's text, read in the DOS code page as archivers of the time wrote it and printed as
+// UTF-8: each line after indent, CR LF and CR as line ends, other control characters as "?",
+// and a last line end whatever the text had.
+void print_comment(const char* text, std::size_t size, const char* indent) {
+  std::vector<char> utf8(3 * size + 1);
+  const std::size_t length =
+      member_name_utf8(std::span(reinterpret_cast<const std::uint8_t*>(text), size), 0, kHostDos, utf8);
+  std::fputs(indent, stdout);
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\r' && i + 1 < length && utf8[i + 1] == '\n') continue;
+    if (c == '\r' || c == '\n') {
+      std::fputc('\n', stdout);
+      if (i + 1 < length) std::fputs(indent, stdout);
+      continue;
+    }
+    std::fputc(c == '\t' || c >= 0x20 ? c : '?', stdout);
+  }
+  if (length == 0 || (utf8[length - 1] != '\n' && utf8[length - 1] != '\r')) std::fputc('\n', stdout);
 }
 
 }  // namespace
 
-int exit_code_for(ArchiveFailure failure) {
-  switch (failure) {
-    case ArchiveFailure::none: return kExitOk;
-    case ArchiveFailure::bad_argument: return kExitUsage;
-    case ArchiveFailure::cannot_open:
-    case ArchiveFailure::not_an_archive: return kExitArchive;
-    case ArchiveFailure::member_not_found: return kExitMissing;
-    case ArchiveFailure::unsupported_format:
-    case ArchiveFailure::too_large: return kExitUnsupported;
-    case ArchiveFailure::out_of_memory:
-    case ArchiveFailure::truncated:
-    case ArchiveFailure::corrupt_data:
-    case ArchiveFailure::password_needed:
-    case ArchiveFailure::crc_mismatch: return kExitDamaged;
-  }
-  return kExitDamaged;
-}
-
-std::optional<std::vector<ListedMember>> read_member_list(const std::string& archive) {
-  ArchiveMember* first = nullptr;
-  archive_list_members(archive.c_str(), &first);
-  const ArchiveFailure failure = archive_last_failure();
-  std::vector<ListedMember> members;
-  for (const ArchiveMember* m = first; m != nullptr; m = m->next) members.push_back({m->name, *m});
-  archive_free_list(first);
-  if (failure == ArchiveFailure::cannot_open || failure == ArchiveFailure::not_an_archive) {
-    std::fprintf(stderr, "rartool: %s: %s\n", archive.c_str(), archive_failure_text(failure));
-    return std::nullopt;
-  }
-  return members;
-}
-
-bool is_directory_member(const ArchiveMember& m) { return (m.flags & MEMBER_DIRECTORY) == MEMBER_DIRECTORY; }
-bool is_link_member(const ArchiveMember& m) { return m.hostOs == 3 && (m.attributes & 0xF000) == 0xA000; }
-
-bool is_selected(const ToolOptions& options, const char* name) {
-  if (options.names.empty()) return true;
-  for (const std::string& wanted : options.names) {
-    if (archive_names_match(wanted.c_str(), name)) return true;
-  }
-  return false;
-}
-
-int report_missing(const ToolOptions& options, const std::vector<ListedMember>& members) {
-  int result = kExitOk;
-  for (const std::string& wanted : options.names) {
-    bool found = false;
-    for (const ListedMember& member : members) {
-      found = found || archive_names_match(wanted.c_str(), member.name.c_str());
-    }
-    if (found) continue;
-    std::fprintf(stderr, "rartool: %s: no such member\n", wanted.c_str());
-    result = kExitMissing;
-  }
-  return result;
-}
-
 int run_list(const ToolOptions& options) {
-  const auto members = read_member_list(options.archive);
-  if (!members) return kExitArchive;
-  std::printf("%10s %10s %5s %-16s %-8s %-7s %-3s %-3s %-5s %s\n", "Size", "Packed", "Ratio", "Date", "CRC32", "Method",
-              "Ver", "Enc", "Solid", "Name");
+  MemberWalk walk(options, ARCHIVE_HEADERS_ONLY);
+  if (!walk.opened()) return walk.finish();
+  std::size_t comment_size = 0;
+  if (const char* comment = archive_comment(walk.reader(), &comment_size)) {
+    std::printf("Comment:\n");
+    print_comment(comment, comment_size, "  ");
+  }
+  std::printf("%10s %10s %5s %-16s %-8s %-7s %-3s %-3s %-5s %-3s %s\n", "Size", "Packed", "Ratio", "Date", "CRC32",
+              "Method", "Ver", "Enc", "Solid", "Vol", "Name");
   std::uint64_t total = 0, packed = 0;
-  for (const ListedMember& member : *members) {
-    const ArchiveMember& m = member.fields;
-    std::printf("%10" PRIu32 " %10" PRIu32 " %5s %-16s %08" PRIx32 " %-7s %u.%u %-3s %-5s %s%s\n", m.unpackedSize,
+  std::size_t count = 0;
+  ArchiveEntry m;
+  while (walk.next(m)) {
+    const bool folder = entry_kind(m) == EntryKind::directory;
+    std::printf("%10" PRIu64 " %10" PRIu64 " %5s %-16s %08" PRIx32 " %-7s %u.%u %-3s %-5s %3d %s%s\n", m.unpackedSize,
                 m.packedSize, ratio_text(m).c_str(), dos_time_text(m.fileTime).c_str(), m.fileCrc,
                 method_name(m.method), m.unpackVersion / 10u, m.unpackVersion % 10u,
-                (m.flags & MEMBER_ENCRYPTED) ? "yes" : "no",
-                (m.flags & MEMBER_SOLID) ? "yes" : "no", member.name.c_str(), is_directory_member(m) ? "\\" : "");
+                (m.flags & MEMBER_ENCRYPTED) ? "yes" : "no", (m.flags & MEMBER_SOLID) ? "yes" : "no", m.volume + 1,
+                m.utf8Name, folder ? "\\" : "");
+    if (m.comment != nullptr) print_comment(m.comment, m.commentSize, "    | ");
     total += m.unpackedSize;
     packed += m.packedSize;
+    ++count;
   }
-  std::printf("%zu members, %" PRIu64 " bytes, %" PRIu64 " packed\n", members->size(), total, packed);
-  return kExitOk;
-}
-
-int run_test(const ToolOptions& options) {
-  const auto members = read_member_list(options.archive);
-  if (!members) return kExitArchive;
-  int result = report_missing(options, *members);
-  const char* password = options.password ? options.password->c_str() : nullptr;
-  for (const ListedMember& member : *members) {
-    if (!is_selected(options, member.name.c_str())) continue;
-    if (is_directory_member(member.fields)) continue;
-    void* data = nullptr;
-    int size = 0;
-    if (archive_extract_member(&data, &size, member.name.c_str(), options.archive.c_str(), password)) {
-      std::printf("OK      %s\n", member.name.c_str());
-      std::free(data);
-      continue;
-    }
-    const ArchiveFailure failure = archive_last_failure();
-    std::printf("FAILED  %s: %s\n", member.name.c_str(), archive_failure_text(failure));
-    result = std::max(result, exit_code_for(failure));
-  }
-  return result;
+  std::printf("%zu members, %" PRIu64 " bytes, %" PRIu64 " packed\n", count, total, packed);
+  return walk.finish();
 }
