@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 
 #include "archive/archive.h"
 
 bool ArchiveInput::open_file(const char* path) {
   close();
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
   if (file.open(path, std::ios::in | std::ios::binary) == nullptr) return false;
   const auto end = file.pubseekoff(0, std::ios::end, std::ios::in);
   if (end == std::streampos(-1) || file.pubseekpos(0, std::ios::in) != std::streampos(0)) {
@@ -55,11 +59,21 @@ std::size_t ArchiveInput::read(std::span<std::uint8_t> out) {
   if (wanted == 0) return 0;
   std::size_t got = wanted;
   if (fromFile) {
-    const std::streamsize read = file.sgetn(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(wanted));
-    got = read > 0 ? static_cast<std::size_t>(read) : 0;
+    got = read_file(out.first(wanted));
   } else {
     std::memcpy(out.data(), memory.data() + cursor, wanted);
   }
   moved_to(cursor + got);
   return got;
+}
+
+// The file stream reports a failed read of the system (an I/O error, a folder) by throwing;
+// here it is a short read like any other, which ends a list or fails a member.
+std::size_t ArchiveInput::read_file(std::span<std::uint8_t> out) {
+  try {
+    const std::streamsize read = file.sgetn(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return read > 0 ? static_cast<std::size_t>(read) : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
 }

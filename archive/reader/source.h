@@ -12,7 +12,7 @@ struct MemoryArchive;
 
 class ArchiveInput {
  public:
-  // Opens a file and measures it; false when it cannot be opened or measured.
+  // Opens a file and measures it; false when it cannot be opened or measured, or is a folder.
   bool open_file(const char* path);
   // Bytes in memory; tracked (may be null) has its position kept equal to this input's.
   void open_memory(std::span<const std::uint8_t> bytes, MemoryArchive* tracked = nullptr);
@@ -27,6 +27,7 @@ class ArchiveInput {
 
  private:
   void moved_to(std::uint64_t position);
+  std::size_t read_file(std::span<std::uint8_t> out);
 
   std::filebuf file;
   bool fromFile = false;

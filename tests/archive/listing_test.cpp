@@ -96,6 +96,21 @@ TEST(Listing, AMissingFileListsNothingAndLeavesTheHeadAlone) {
   EXPECT_EQ(archive_last_failure(), ArchiveFailure::cannot_open);
 }
 
+// A folder opens as a file on some systems and then fails its first read: it is no archive,
+// and the failure stays a result (the file stream's exception never leaves the reader).
+TEST(Listing, AFolderGivenAsTheArchiveCannotBeOpened) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorrbal_folder.rar";
+  std::filesystem::create_directories(folder);
+  ArchiveMember* first = nullptr;
+  EXPECT_EQ(archive_list_members(folder.c_str(), &first), 0);
+  EXPECT_EQ(archive_last_failure(), ArchiveFailure::cannot_open);
+  void* data = nullptr;
+  int size = 0;
+  EXPECT_EQ(archive_extract_member(&data, &size, "x", folder.c_str(), nullptr), 0);
+  EXPECT_EQ(data, nullptr);
+  std::filesystem::remove(folder);
+}
+
 TEST(Listing, EachOperationReadsAMemoryArchiveFromItsStart) {
   const Bytes archive = raw_archive({stored_member("x", "1")});
   MemoryArchive memory{archive.data(), static_cast<std::uint32_t>(archive.size()), 12345};

@@ -1,10 +1,10 @@
 // Argument handling and loading; the modes do the work.
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "base/load_file.h"
+#include "base/registry.h"
 #include "base/version.h"
 #include "module/byte_stream.h"
 #include "module/module_check.h"
@@ -91,12 +91,15 @@ int main(int argc, char** argv) {
     print_help(stderr);
     return 2;
   }
-  std::ifstream in(options.path, std::ios::binary);
-  if (!in) {
+  std::size_t size = 0;
+  void* loaded = load_whole_file(options.path.c_str(), &size);
+  if (loaded == nullptr) {  // missing, unreadable, a folder
     std::fprintf(stderr, "xmtool: cannot read %s\n", options.path.c_str());
     return 1;
   }
-  const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  const auto* first = static_cast<const std::uint8_t*>(loaded);
+  const std::vector<std::uint8_t> bytes(first, first + size);
+  registry_free(loaded, nullptr);
   ByteStream stream{bytes};
   byte_stream_set_hooks();
   ModuleContext* context = module_context_create(&stream, nullptr);
