@@ -93,7 +93,9 @@ grep -q "it's really an s3m" "$state/debug.log" || fail "the module's descriptio
 xdotool mousemove --window "$window" 131 130 mousemove --window "$window" 130 130
 sleep 0.3
 xdotool click --window "$window" 4 click --window "$window" 4
-sleep 3  # a few seconds of music in the capture
+sleep 0.3  # the cursor's new digit drawn, for the picture
+wait_for_music "$work/capture.raw" 2 ||
+  fail "the capture did not reach 2 s of music: $(seconds_at "$(stat -c %s "$work/capture.raw")")"
 if [ "$screenshot" != - ]; then
   import -window "$window" "$screenshot" 2>/dev/null || fail "no screenshot"
 fi
