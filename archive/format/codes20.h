@@ -71,9 +71,11 @@ inline constexpr std::uint32_t kFarDistance = 0x2000;
 inline constexpr std::uint32_t kVeryFarDistance = 0x40000;
 inline constexpr std::uint32_t kNearCacheDistance = 0x101;
 
+// Sums of comparisons, not choices: the decoder meets near and far distances in no order that
+// a branch could guess.
 constexpr std::uint32_t match_length_bonus(std::uint32_t distance) {
-  return (distance >= kFarDistance ? 1u : 0u) + (distance >= kVeryFarDistance ? 1u : 0u);
+  return std::uint32_t{distance >= kFarDistance} + std::uint32_t{distance >= kVeryFarDistance};
 }
 constexpr std::uint32_t cache_length_bonus(std::uint32_t distance) {
-  return (distance >= kNearCacheDistance ? 1u : 0u) + match_length_bonus(distance);
+  return std::uint32_t{distance >= kNearCacheDistance} + match_length_bonus(distance);
 }

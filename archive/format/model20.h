@@ -12,14 +12,15 @@
 // >>match history
 
 struct MatchHistory {
-  std::array<std::uint32_t, 4> cache{};  // the newest first (moved along, not a ring: the
-                                         // decoder's loop keeps it in registers)
+  std::array<std::uint32_t, 4> cache{};  // a ring: the newest at counter - 1 (mod 4)
+  std::uint32_t counter = 0;
   std::uint32_t lastDistance = 0;
   std::uint32_t lastLength = 0;
 
   // The cached distance k places back, k = 1 (the newest) to 4.
-  std::uint32_t cached(std::uint32_t k) const { return cache[(k - 1) & 3]; }
-  void push(std::uint32_t distance) { cache = {distance, cache[0], cache[1], cache[2]}; }
+  std::uint32_t cached(std::uint32_t k) const { return cache[(counter - k) & 3]; }
+  // One store per match: the ring's slots stay where they are.
+  void push(std::uint32_t distance) { cache[counter++ & 3] = distance; }
   // A match other than "repeat the last one": it becomes the last and enters the cache.
   void remember(std::uint32_t distance, std::uint32_t length) {
     lastDistance = distance;

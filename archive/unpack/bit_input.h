@@ -87,15 +87,19 @@ class BitInput {
 
   // A decoder's hot loop holds the next bits in its own registers: made from the input, used
   // through the same calls, put back before anything else reads the input (and taken again
-  // after). The window's bytes that such a loop writes can then not be taken for these words.
+  // after). The window's bytes that such a loop writes can then not be taken for these words
+  // (nor for the buffer's fill, which it keeps too).
   class Held {
    public:
-    explicit Held(BitInput& input) : in(input), word(input.word) {}
+    explicit Held(BitInput& input) : in(input) { take_again(); }
     void put_back() { in.word = word; }
-    void take_again() { word = in.word; }
+    void take_again() {
+      word = in.word;
+      fill = in.fill;
+    }
     // As BitInput::refill; false once the input has run out.
     bool refill() {
-      if (word.pos + 8 > in.fill) [[unlikely]] {
+      if (word.pos + 8 > fill) [[unlikely]] {
         put_back();
         in.reload();
         take_again();
@@ -111,6 +115,7 @@ class BitInput {
    private:
     BitInput& in;
     BitWord word;
+    std::size_t fill;
   };
 
   std::uint64_t consumed_bits() const { return (base + word.pos) * 8 - word.count; }

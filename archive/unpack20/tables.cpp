@@ -8,6 +8,7 @@
 // repeats 0. Runs stop at the set's size. Entries past the size keep their previous lengths.
 #include <algorithm>
 
+#include "archive/unpack20/lz_values.h"
 #include "archive/unpack20/unpack20.h"
 
 namespace {
@@ -75,9 +76,10 @@ bool read_tables(Unpack20State& state, BitInput& input) {
       build_decode_table(state.audioTables[channel], all.subspan(channel * kAudioSymbols, kAudioSymbols));
     }
   } else {
-    build_decode_table(state.main, all.first(kMainSymbols));
-    build_decode_table(state.distance, all.subspan(kMainSymbols, kDistanceSymbols));
-    build_decode_table(state.repeatLength, all.subspan(kMainSymbols + kDistanceSymbols, kRepeatLengthSymbols));
+    build_decode_table(state.main, all.first(kMainSymbols), kMainValues);
+    build_decode_table(state.distance, all.subspan(kMainSymbols, kDistanceSymbols), kDistanceValues);
+    build_decode_table(state.repeatLength, all.subspan(kMainSymbols + kDistanceSymbols, kRepeatLengthSymbols),
+                       kRepeatLengthValues);
   }
   state.previousLengths = lengths;
   return !input.overrun();

@@ -1,52 +1,62 @@
-// The 2.0 decoder's main loop, the window copies and the pieces it hands
-// out (see unpack20.h).
+// The 2.0 decoder's main loops (LZ and audio), the window copies and the
+// pieces it hands out (see unpack20.h).
 //
 // Trust model: the packed data is hostile. Every table index comes from a decode table of the
-// right alphabet; window positions are masked; a match may only reach back over bytes this
-// solid chain has made (distance 1 to produced), so no byte is read before it was written; a
-// piece holds at most kPieceBytes and one match more, far less than the window, so no byte of
-// a piece is overwritten before it is handed out; the member takes no byte past its size; the
-// loop ends when the piece is full or the input has run out, and both the loop and every table
-// read consume bits, so decoding always ends. A member that runs out of input, reaches back
-// too far or makes more than its size is reported corrupt.
+// right alphabet; window positions stay inside the window (a piece ends at the window's end at
+// the latest, and only its last match may go round it, masked); a match may only reach back
+// over bytes this solid chain has made (distance 1 to produced), so no byte is read before it
+// was written; a piece holds at most kPieceBytes and one match more, far less than the window,
+// so no byte of a piece is overwritten before it is handed out; the member takes no byte past
+// its size; the loops end when the piece is full or the input has run out, and both the loops
+// and every table read consume bits, so decoding always ends. A member that runs out of input,
+// reaches back too far or makes more than its size is reported corrupt.
 #include <algorithm>
 #include <cstring>
 
+#include "archive/unpack20/lz_values.h"
 #include "archive/unpack20/unpack20.h"
 
-// >>window
+// >>window copies
 
 namespace {
 
-// Copies length bytes from distance back; pos is masked, the result is not. Writes only the
-// bytes asked for: the slots after them still hold the oldest history. Groups of bytes are
-// moved whole, the last group ending exactly at length (so it may move some bytes twice); that
-// needs the source behind the destination by a group at least. A source ahead of it (a
-// distance of almost the whole window) is one plain forward move, and a source closer than a
-// group goes byte by byte, as each byte may repeat one just written. The window is never read
-// where the copy writes, so no load waits for a store still on its way.
-void copy_match(std::uint8_t* window, std::uint32_t pos, std::uint32_t distance, std::uint32_t length) {
+// The window's bytes after its end: a copy may write that far past a match (see copy_match).
+constexpr std::uint32_t kCopySlack = 16;
+
+// The copies copy_match leaves to this: a source closer than 16 bytes (each byte may repeat one
+// just written), a source or destination that goes round the window's end, and a source ahead
+// of the destination (a distance of almost the whole window). Byte by byte, masked, except for
+// the last when it does not wrap: one plain forward move.
+[[gnu::noinline]] void copy_match_slowly(std::uint8_t* window, std::uint32_t pos, std::uint32_t distance,
+                                         std::uint32_t length) {
   const std::uint32_t from = (pos - distance) & kWindowMask;
-  if (from + length > kWindowSize || pos + length > kWindowSize) {
-    for (std::uint32_t i = 0; i < length; ++i) window[(pos + i) & kWindowMask] = window[(from + i) & kWindowMask];
+  if (from > pos && from + length <= kWindowSize && pos + length <= kWindowSize) {
+    std::memmove(window + pos, window + from, length);
+    return;
+  }
+  for (std::uint32_t i = 0; i < length; ++i) window[(pos + i) & kWindowMask] = window[(from + i) & kWindowMask];
+}
+
+// Copies length bytes from distance back to pos (below kWindowSize). A source at least 16
+// bytes back, with neither side going round the window's end, goes 16 bytes at a time: each
+// group is read before it is written and only from bytes already final. The last group may
+// write past the match: the 16 bytes that were there (the oldest history, or the slack) are
+// put back after it.
+inline void copy_match(std::uint8_t* window, std::uint32_t pos, std::uint32_t distance, std::uint32_t length) {
+  if (distance < 16 || distance > pos || pos + length > kWindowSize) [[unlikely]] {
+    copy_match_slowly(window, pos, distance, length);
     return;
   }
   std::uint8_t* to = window + pos;
-  const std::uint8_t* source = window + from;
-  if (from > pos) {
-    std::memmove(to, source, length);
-  } else if (distance < 8 || length < 2) {
-    for (std::uint32_t i = 0; i < length; ++i) to[i] = source[i];
-  } else if (length >= 8) {
-    for (std::uint32_t i = 0; i + 8 < length; i += 8) std::memcpy(to + i, source + i, 8);
-    std::memcpy(to + length - 8, source + length - 8, 8);
-  } else if (length >= 4) {
-    std::memcpy(to, source, 4);
-    std::memcpy(to + length - 4, source + length - 4, 4);
-  } else {
-    std::memcpy(to, source, 2);
-    std::memcpy(to + length - 2, source + length - 2, 2);
-  }
+  const std::uint8_t* from = to - distance;
+  std::uint8_t after[16];
+  std::memcpy(after, to + length, 16);
+  std::uint32_t done = 0;
+  do {
+    std::memcpy(to + done, from + done, 16);
+    done += 16;
+  } while (done < length);
+  std::memcpy(to + length, after, 16);
 }
 
 void reset_state(Unpack20State& state) {
@@ -58,35 +68,23 @@ void reset_state(Unpack20State& state) {
   state.produced = 0;
 }
 
-// What one LZ symbol asks for: bytes to copy (length 0: none) or new tables.
+// What one of the main symbols 256-268 asks for (see codes20.h), the match history updated.
 struct Match {
-  std::uint32_t distance = 0;
-  std::uint32_t length = 0;
-  bool newTables = false;
+  std::uint32_t distance;
+  std::uint32_t length;
 };
 
-// Decodes the rest of a main-table symbol of 256 or above, updating the match history.
 template <typename Input>
-Match decode_match(const Unpack20State& state, MatchHistory& history, Input& input, unsigned symbol) {
-  Match match;
-  if (symbol >= kMatchFirst) {
-    const unsigned row = symbol - kMatchFirst;
-    match.length = kLengthBase[row] + 3 + input.take(kLengthBits[row]);
-    const unsigned slot = decode_symbol(input, state.distance);
-    match.distance = kDistanceBase[slot] + 1 + input.take(kDistanceBits[slot]);
-    match.length += match_length_bonus(match.distance);
-  } else if (symbol == kTableSwitch) {
-    match.newTables = true;
-    return match;
-  } else if (symbol == kRepeatLast) {
-    match.distance = history.lastDistance;
-    match.length = history.lastLength;
+Match decode_history_match(const Unpack20State& state, MatchHistory& history, Input& input, unsigned symbol) {
+  if (symbol == kRepeatLast) {
+    const Match match{history.lastDistance, history.lastLength};
     history.push(match.distance);
     return match;
-  } else if (symbol < kShortFirst) {
+  }
+  Match match;
+  if (symbol < kShortFirst) {
     match.distance = history.cached(symbol - kRepeatLast);
-    const unsigned row = decode_symbol(input, state.repeatLength);
-    match.length = kLengthBase[row] + 2 + input.take(kLengthBits[row]) + cache_length_bonus(match.distance);
+    match.length = decode_value(input, state.repeatLength) + cache_length_bonus(match.distance);
   } else {
     const unsigned row = symbol - kShortFirst;
     match.distance = kShortBase[row] + 1 + input.take(kShortBits[row]);
@@ -102,7 +100,9 @@ Match decode_match(const Unpack20State& state, MatchHistory& history, Input& inp
 
 bool Unpacker20::prepare() {
   if (window != nullptr) return true;
-  window = windowBlock.allocate(kWindowSize) ? windowBlock.data() : nullptr;  // never read before written
+  // Never read before written; the slack is only ever put back as it was.
+  window = windowBlock.allocate(kWindowSize + kCopySlack) ? windowBlock.data() : nullptr;
+  if (window != nullptr) std::memset(window + kWindowSize, 0, kCopySlack);
   state = allocate_record<Unpack20State>(stateBlock);
   return window != nullptr && state != nullptr;
 }
@@ -121,76 +121,104 @@ WindowPiece Unpacker20::decode_piece(BitInput& input) {
     broken = !read_tables(*state, input);
     if (broken) return {};
   }
+  // A piece ends at the window's end at the latest, so the loops need not mask positions.
   const std::uint32_t start = state->unpackPos;
-  const auto wanted = static_cast<std::int64_t>(std::min<std::uint64_t>(left, kPieceBytes));
-  std::int64_t room = wanted;
-  state->unpackPos = decode_until(input, start, room) & kWindowMask;
-  const std::int64_t made = wanted - room;  // a last match may go past the room
-  broken = broken || static_cast<std::uint64_t>(made) > left;
+  const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, kPieceBytes));
+  const std::uint32_t end = std::min(start + wanted, kWindowSize);
+  std::uint32_t pos = start;
+  while (pos < end && !broken) pos = state->audioMode ? decode_audio(input, pos, end) : decode_lz(input, pos, end);
   if (broken) return {};
-  left -= static_cast<std::uint64_t>(made);
+  const std::uint32_t made = pos - start;  // a last match may go past the end
+  state->unpackPos = pos & kWindowMask;
+  broken = made > left;
+  if (broken) return {};
+  left -= made;
   if (left == 0) finish_member(input);
   return broken ? WindowPiece{} : window_piece(window, kWindowSize, start, state->unpackPos);
 }
 
-// The main loop: symbols until room bytes are made (or a little more, by the last match), the
-// input runs out or the data proves corrupt. Returns the unmasked position after them.
-std::uint32_t Unpacker20::decode_until(BitInput& input, std::uint32_t pos, std::int64_t& room) {
+// >>loops
+
+// Reads a table set where a loop met the switch; false (broken) when the input ran out.
+bool Unpacker20::switch_tables(BitInput::Held& in, BitInput& input) {
+  in.put_back();
+  broken = !read_tables(*state, input);
+  in.take_again();
+  return !broken;
+}
+
+// LZ symbols from pos until end is reached (or passed by the last match), the input runs out,
+// the data proves corrupt or a table switch turns to audio. Returns the position after them.
+// Everything the loop works on is in locals, which the window's bytes cannot stand for.
+std::uint32_t Unpacker20::decode_lz(BitInput& input, std::uint32_t pos, const std::uint32_t end) {
   Unpack20State& s = *state;
-  std::uint64_t produced = s.produced;
-  // The loop's words in registers: the window's bytes it writes could otherwise be any of them.
+  std::uint8_t* const out = window;
+  const std::uint64_t made_before = s.produced - pos;  // bytes of the chain before window position 0
   BitInput::Held in(input);
   MatchHistory history = s.history;
-  std::uint8_t* const bytes = window;
-  auto new_tables = [&] {
-    in.put_back();
-    broken = !read_tables(s, input);
-    in.take_again();
-    return !broken;
-  };
-  while (room > 0) {
-    pos &= kWindowMask;
+  while (pos < end) {
     if (!in.refill()) {
       broken = true;
       break;
     }
-    if (s.audioMode) {
-      AudioState& audio = s.audio;
-      const unsigned symbol = decode_symbol(in, s.audioTables[audio.current]);
-      if (symbol == kAudioTableSwitch) {
-        if (!new_tables()) break;
-        continue;
-      }
-      bytes[pos++] = audio_decode_byte(audio.channels[audio.current], audio.channelDelta, symbol);
-      if (++audio.current == audio.channelCount) audio.current = 0;
-      ++produced;
-      --room;
+    const FastEntry entry = decode_entry(in, s.main);
+    const std::uint32_t value = entry.value();
+    if (value < 256) {
+      out[pos++] = static_cast<std::uint8_t>(value);
       continue;
     }
-    const unsigned symbol = decode_symbol(in, s.main);
-    if (symbol < 256) {
-      bytes[pos++] = static_cast<std::uint8_t>(symbol);
-      ++produced;
-      --room;
+    Match match;
+    if (value >= kMatchValues) [[likely]] {
+      match.length = value - kMatchValues + in.take(entry.more());
+      match.distance = decode_value(in, s.distance);
+      match.length += match_length_bonus(match.distance);
+      history.remember(match.distance, match.length);
+    } else if (value == kTableSwitch) {
+      if (!switch_tables(in, input) || s.audioMode) break;
       continue;
+    } else {
+      match = decode_history_match(s, history, in, value);
     }
-    const Match match = decode_match(s, history, in, symbol);
-    if (match.newTables) [[unlikely]] {
-      if (!new_tables()) break;
-      continue;
-    }
-    if (std::uint64_t{match.distance} - 1 >= produced) [[unlikely]] {  // before the first byte (or distance 0)
+    if (std::uint64_t{match.distance} - 1 >= made_before + pos) [[unlikely]] {  // before the first byte, or 0
       broken = true;
       break;
     }
-    copy_match(bytes, pos, match.distance, match.length);
+    copy_match(out, pos, match.distance, match.length);
     pos += match.length;
-    produced += match.length;
-    room -= match.length;
   }
   in.put_back();
   s.history = history;
-  s.produced = produced;
+  s.produced = made_before + pos;
+  return pos;
+}
+
+// Audio symbols from pos until end, the input runs out or a table switch turns to LZ. The
+// predictors are worked on in a local copy.
+std::uint32_t Unpacker20::decode_audio(BitInput& input, std::uint32_t pos, const std::uint32_t end) {
+  Unpack20State& s = *state;
+  std::uint8_t* const out = window;
+  const std::uint64_t made_before = s.produced - pos;
+  BitInput::Held in(input);
+  AudioState audio = s.audio;
+  while (pos < end) {
+    if (!in.refill()) {
+      broken = true;
+      break;
+    }
+    const unsigned symbol = decode_symbol(in, s.audioTables[audio.current]);
+    if (symbol == kAudioTableSwitch) [[unlikely]] {
+      s.audio = audio;
+      const bool read = switch_tables(in, input);
+      audio = s.audio;
+      if (!read || !s.audioMode) break;
+      continue;
+    }
+    out[pos++] = audio_decode_byte(audio.channels[audio.current], audio.channelDelta, symbol);
+    if (++audio.current == audio.channelCount) audio.current = 0;
+  }
+  in.put_back();
+  s.audio = audio;
+  s.produced = made_before + pos;
   return pos;
 }
 
@@ -205,6 +233,6 @@ void Unpacker20::finish_member(BitInput& in) {
   Unpack20State& s = *state;
   in.refill();
   const bool audio = s.audioMode;
-  const unsigned symbol = decode_symbol(in, audio ? s.audioTables[s.audio.current] : s.main);
+  const unsigned symbol = decode_entry(in, audio ? s.audioTables[s.audio.current] : s.main).value();
   if (static_cast<int>(symbol) == (audio ? kAudioTableSwitch : kTableSwitch)) read_tables(s, in);
 }

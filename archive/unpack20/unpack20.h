@@ -52,7 +52,9 @@ class Unpacker20 {
   bool corrupt() const { return broken; }
 
  private:
-  std::uint32_t decode_until(BitInput& input, std::uint32_t pos, std::int64_t& room);
+  std::uint32_t decode_lz(BitInput& input, std::uint32_t pos, std::uint32_t end);
+  std::uint32_t decode_audio(BitInput& input, std::uint32_t pos, std::uint32_t end);
+  bool switch_tables(BitInput::Held& in, BitInput& input);
   void finish_member(BitInput& input);
 
   HeapBlock windowBlock, stateBlock;
