@@ -151,9 +151,14 @@ void solid_small_files(benchmark::State& state, bool to_files) {
   for (std::size_t i = 0; i < count; ++i) files.push_back(vocabulary_text(3000, static_cast<unsigned>(i % 50)));
   const fs::path archive = archive_file("solid" + std::to_string(count) + ".rar", files, true);
   const fs::path folder = to_files ? scratch("solid_out") : fs::path();
-  if (to_files) fs::create_directories(folder);
   std::vector<std::uint8_t> buffer(kBufferBytes);
   for (auto _ : state) {
+    if (to_files) {  // into an empty folder each round, as a user's extraction (not over the last round's files)
+      state.PauseTiming();
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      state.ResumeTiming();
+    }
     if (extract_all(archive, folder, buffer) < 0) {
       state.SkipWithError("a member failed its CRC");
       break;
