@@ -16,15 +16,20 @@ if(TARGET platform_sdl2 AND TARGET quorrbal AND TARGET xmtool)
            COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/game_music_xvfb.sh" "$<TARGET_FILE:quorrbal>"
                    "$<TARGET_FILE:xmtool>" "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/music/waltz.xm"
                    "${CMAKE_BINARY_DIR}/music/shuffle.xm")
-  # The theme for 30 s while two busy processes load both cores: no late block, the capture
-  # equals the render (this one costs its 30 s); and a stall of the output thread of 300 ms:
-  # the late blocks are reported and heard as silence, not as a replayed lap.
-  add_test(NAME game_music_load_xvfb
-           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/game_music_xvfb.sh" --load 30 "$<TARGET_FILE:quorrbal>"
-                   "$<TARGET_FILE:xmtool>" - "${CMAKE_BINARY_DIR}/music/theme.xm")
+  # A stall of the output thread of 300 ms: the late blocks are reported and heard as silence,
+  # not as a replayed lap.
   add_test(NAME game_music_stall_xvfb
            COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/game_music_xvfb.sh" --stall 300 "$<TARGET_FILE:quorrbal>"
                    "$<TARGET_FILE:xmtool>" - "${CMAKE_BINARY_DIR}/music/theme.xm")
-  set_tests_properties(game_music_xvfb game_archive_music_xvfb game_music_load_xvfb game_music_stall_xvfb PROPERTIES
-                       SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS game RUN_SERIAL TRUE)
+  set(music_checks game_music_xvfb game_archive_music_xvfb game_music_stall_xvfb)
+  # The theme for 30 s while two busy processes load both cores: no late block, the capture
+  # equals the render. It costs its 30 s and checks timing, so a sanitizer's build, several
+  # times slower by design, leaves it out.
+  if(NOT QUORRBAL_SANITIZE)
+    add_test(NAME game_music_load_xvfb
+             COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/game_music_xvfb.sh" --load 30 "$<TARGET_FILE:quorrbal>"
+                     "$<TARGET_FILE:xmtool>" - "${CMAKE_BINARY_DIR}/music/theme.xm")
+    list(APPEND music_checks game_music_load_xvfb)
+  endif()
+  set_tests_properties(${music_checks} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS game RUN_SERIAL TRUE)
 endif()

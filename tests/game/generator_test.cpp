@@ -202,15 +202,21 @@ void expect_valid_puzzle(const char* source, unsigned seed) {
   for (auto s : board_cell_state()) ASSERT_LE(s, 1) << source << " seed " << seed;
 }
 
-TEST_F(GeneratorTest, ManySeedsGiveValidPuzzles) {
+// Seeds 1 to 10000, in four quarters that ctest runs side by side.
+class GeneratorSweep : public GeneratorTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(GeneratorSweep, ManySeedsGiveValidPuzzles) {
   set_random_source(sweep_rand);
-  for (unsigned seed = 1; seed <= 10000; ++seed) {
+  const unsigned first = GetParam();
+  for (unsigned seed = first; seed < first + 2500; ++seed) {
     g_sweep_state = seed;
     ASSERT_GE(generate_puzzle(), 1);
     expect_valid_puzzle("sweep", seed);
     if (HasFatalFailure()) return;  // one seed's report is enough
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratorSweep, ::testing::Values(1u, 2501u, 5001u, 7501u));
 
 TEST_F(GeneratorTest, CLibraryRandGivesValidPuzzles) {
   for (unsigned seed = 1; seed <= 100; ++seed) {
