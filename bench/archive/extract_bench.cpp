@@ -11,7 +11,9 @@
 //     nearly every match is one word (about 6 bytes), the hardest case for the decoder.
 //   - SolidSmallFiles/N: a solid archive of N files of 3 KB, each extracted to a file (and
 //     SolidSmallFilesDecoded/N: the same only decoded, without the file system's share). Goal:
-//     time linear in N, under 0.3 s for 1600.
+//     time linear in N, under 0.3 s for 1600. Making N new files in one folder costs the file
+//     system itself more than linear time on some machines: the decoded figures show the
+//     reader's own share.
 //   - Stream15: the corpus's 1.5-generation members (a program and a text, mostly matches)
 //     through the reader, CRCs checked. Goal: at least 100 MB/s.
 #include <benchmark/benchmark.h>
