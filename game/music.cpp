@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "base/load_file.h"
+#include "base/output_format.h"
 #include "base/registry.h"
 #include "game/internal.h"
 #include "module/hooks.h"
-#include "base/output_format.h"
 #include "platform/clock.h"
 #include "player/output.h"
 #include "player/player.h"
